@@ -1,0 +1,87 @@
+// Device-space shape primitives: rectangles, polygons, ellipses, cosmetic lines and single pixels,
+// painted into a DibSurface through ClipRects with a ROP2. Never sees handles, DC state, mapping modes
+// or paths: callers hand over device pixels already rounded the way GDI rounds them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "surface.h"
+
+namespace qel::gdi {
+
+// Why a primitive drew nothing; the objects room collapses it to the API's FALSE.
+enum class RasterFail : uint8_t {
+  kNone,
+  kBadArgument,    // null array with a non-zero count, unknown fill mode / ROP2 / pen style
+  kTooManyPoints,  // over kMaxRasterPoints or kMaxRasterPolygons
+  kNoMemory,
+};
+
+// Room-local ceilings on caller-controlled counts, until gdi/api/qel_gdi_limits.h carries them.
+inline constexpr size_t kMaxRasterPoints = size_t{1} << 20;    // vertices per call, all polygons together
+inline constexpr size_t kMaxRasterPolygons = size_t{1} << 18;  // sub-polygons per PolyPolygon call
+inline constexpr size_t kMaxUserStyleEntries = 16;             // PS_USERSTYLE dash entries
+
+// A pen as the line rasteriser sees it: one destination pixel value plus a style.
+struct CosmeticPen {
+  uint32_t pixel = 0;        // pen colour already mapped to the surface (ColorToPixel)
+  uint32_t style = 0;        // PS_SOLID, PS_DASH, PS_DOT, PS_DASHDOT, PS_DASHDOTDOT, PS_NULL,
+                             //   PS_ALTERNATE, PS_USERSTYLE (the PS_STYLE_MASK bits only)
+  const uint32_t* user_style = nullptr;  // PS_USERSTYLE on/off run lengths in pixels, "on" first
+  size_t user_style_count = 0;
+  int rop2 = 0;              // R2_BLACK .. R2_WHITE (1..16)
+  int bk_mode = 0;           // OPAQUE (2) paints style gaps with bk_pixel; TRANSPARENT (1) skips them
+  uint32_t bk_pixel = 0;
+};
+
+// Where a styled line is inside its dash pattern. GDI carries it from one segment of a polyline to
+// the next; the caller keeps it between calls when the platform does (e.g. successive LineTo).
+struct DashState {
+  uint32_t position = 0;     // pixels advanced into the pattern, modulo its length
+};
+
+// Fill every rectangle (left/top inclusive, right/bottom exclusive) with the brush.
+// Empty or inverted rectangles paint nothing; callers normalise first when the API requires it.
+RasterFail FillRects(const DibSurface& surface, const ClipRects& clip, const RECT* rects, size_t count,
+                     const BrushFill& brush, int rop2);
+
+// PolyPolygon interior: polygon_count sub-polygons, counts[i] vertices each, taken in order from
+// points. fill_mode is ALTERNATE (1) or WINDING (2). Sub-polygons are closed implicitly.
+RasterFail FillPolygon(const DibSurface& surface, const ClipRects& clip, const POINT* points,
+                       const INT* counts, size_t polygon_count, int fill_mode, const BrushFill& brush,
+                       int rop2);
+
+// Closed cosmetic outline of each sub-polygon (the frame Polygon/PolyPolygon draws after the fill).
+RasterFail FramePolygon(const DibSurface& surface, const ClipRects& clip, const POINT* points,
+                        const INT* counts, size_t polygon_count, const CosmeticPen& pen,
+                        DashState* dash);
+
+// Open cosmetic polyline through count points; the last point's pixel is not painted.
+// dash may be null (pattern restarts at 0 and the end state is dropped).
+RasterFail CosmeticPolyline(const DibSurface& surface, const ClipRects& clip, const POINT* points,
+                            size_t count, const CosmeticPen& pen, DashState* dash);
+
+// GDI Rectangle in device coordinates: frame with a cosmetic pen (pen == nullptr or PS_NULL: no
+// frame) and interior with the brush. rect is as the caller received it (may be inverted or empty);
+// the pixel ownership rules of the platform are applied here.
+RasterFail RectangleDevice(const DibSurface& surface, const ClipRects& clip, const RECT& rect,
+                           const CosmeticPen* pen, const BrushFill& brush, int brush_rop2);
+
+// GDI Ellipse in device coordinates, bounding box as the caller received it. pen == nullptr or
+// PS_NULL: interior only.
+RasterFail EllipseDevice(const DibSurface& surface, const ClipRects& clip, const RECT& rect,
+                         const CosmeticPen* pen, const BrushFill& brush, int brush_rop2);
+
+// The two halves of EllipseDevice, for callers that need them apart (e.g. a hollow brush).
+RasterFail FillEllipse(const DibSurface& surface, const ClipRects& clip, const RECT& rect,
+                       const BrushFill& brush, int rop2);
+RasterFail FrameEllipse(const DibSurface& surface, const ClipRects& clip, const RECT& rect,
+                        const CosmeticPen& pen);
+
+// One pixel written as-is (SetPixel ignores the DC's ROP2); outside the clip it is a no-op and
+// returns false.
+bool SetPixelDevice(const DibSurface& surface, const ClipRects& clip, int32_t x, int32_t y,
+                    uint32_t pixel);
+
+}  // namespace qel::gdi
