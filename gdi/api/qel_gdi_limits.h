@@ -1,0 +1,40 @@
+// Every hard ceiling of the linux GDI layer, in one place so that a fuzzer and a reviewer can see where
+// each caller-controlled quantity stops. Requests beyond a limit fail before anything is allocated.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace qel::gdi {
+
+// Live GDI objects (DCs, bitmaps, pens, brushes, palettes, fonts, regions, metafiles) at once. Windows
+// stops a process at 10000 GDI handles by default; a little more headroom costs nothing here.
+inline constexpr uint32_t kMaxHandles = 65535;
+
+// Widest or tallest bitmap, and the most pixel bytes one bitmap may own (256 MiB: a 8192 x 8192 canvas
+// at 32 bits per pixel, four times what the plug-in ever asks for).
+inline constexpr int32_t kMaxBitmapDimension = 1 << 16;
+inline constexpr size_t kMaxBitmapBytes = size_t{256} << 20;
+
+// SaveDC nesting. Metafiles may save without restoring; each level copies the DC state and clip.
+inline constexpr int kMaxSaveDepth = 1024;
+
+// Entries in one palette (LOGPALETTE counts are 16-bit anyway).
+inline constexpr uint32_t kMaxPaletteEntries = 65535;
+
+// Points in one drawing call after conversion to device space (Polyline, PolyPolygon, ...), and
+// sub-figures in one PolyPolygon/PolyPolyline.
+inline constexpr size_t kMaxPointsPerCall = size_t{1} << 20;
+inline constexpr size_t kMaxFiguresPerCall = size_t{1} << 18;
+
+// Rectangles in one region; complement and combination are bounded by this too.
+inline constexpr size_t kMaxRegionRects = size_t{1} << 20;
+
+// Dash entries of a PS_USERSTYLE pen (the platform accepts up to 16).
+inline constexpr uint32_t kMaxPenStyleEntries = 16;
+
+// Device coordinates are kept inside +-2^27, as the platform's 28-bit device space does; anything
+// transformed beyond is clamped there so span arithmetic never overflows 32 bits.
+inline constexpr int32_t kMaxDeviceCoordinate = (1 << 27) - 1;
+
+}  // namespace qel::gdi
