@@ -41,14 +41,11 @@ struct Channel {
     if (bits == 0) return 0;
     const uint32_t field = (pixel & mask) >> shift;
     if (bits >= 8) return (field >> (bits - 8)) & 0xFFu;
-    // Narrow fields are widened by repeating their bits, so full scale stays full scale.
-    uint32_t v = 0;
-    int filled = 0;
-    while (filled < 8) {
-      v = (v << bits) | field;
-      filled += bits;
-    }
-    return (v >> (filled - 8)) & 0xFFu;
+    // Narrow fields are widened by repeating their top bits once (not to fill): 3 bits 111 -> 0xFC.
+    const uint32_t high = field << (8 - bits);
+    const int second = 8 - 2 * bits;
+    const uint32_t low = second >= 0 ? (field << second) : (field >> -second);
+    return (high | low) & 0xFFu;
   }
 };
 

@@ -34,8 +34,10 @@ uint32_t NearestColorIndex(const RGBQUAD* colors, uint32_t count, COLORREF color
 
 uint32_t ColorToPixel(const DibSurface& s, COLORREF color) {
   if (s.bit_count <= 8) {
-    if ((color & 0xFFFF0000u) == kDibIndexTag) {
-      return (color & 0xFFFFu) & ((1u << s.bit_count) - 1u);
+    // Any top byte 0x10 is DIBINDEX; an index the table cannot hold paints index 0.
+    if ((color >> 24) == (kDibIndexTag >> 24)) {
+      const uint32_t index = color & 0xFFFFu;
+      return index < (1u << s.bit_count) ? index : 0;
     }
     return NearestColorIndex(s.colors, s.color_count, color & 0x00FFFFFFu);
   }
@@ -53,6 +55,32 @@ COLORREF PixelToColor(const DibSurface& s, uint32_t pixel) {
   if (s.bit_count == 24) return RgbToBgr(pixel);
   const ChannelLayout layout = ChannelLayout::FromSurface(s);
   return layout.Unpack(pixel);
+}
+
+uint32_t ColorToPenPixel(const DibSurface& s, COLORREF color, COLORREF bk_color) {
+  if (s.bit_count != 1 || s.colors == nullptr || s.color_count < 2 ||
+      (color >> 24) == (kDibIndexTag >> 24)) {
+    return ColorToPixel(s, color);
+  }
+  const COLORREF rgb = color & 0x00FFFFFFu;
+  for (uint32_t i = 0; i < 2; ++i) {
+    if (RGB(s.colors[i].rgbRed, s.colors[i].rgbGreen, s.colors[i].rgbBlue) == rgb) return i;
+  }
+  // The background colour takes its nearest entry and every other colour the opposite one.
+  const uint32_t bk_pixel = NearestColorIndex(s.colors, 2, bk_color & 0x00FFFFFFu);
+  return rgb == (bk_color & 0x00FFFFFFu) ? bk_pixel : bk_pixel ^ 1u;
+}
+
+void DitherMonoBrush(COLORREF color, uint32_t pattern[64]) {
+  // Threshold per pixel of an 8x8 ordered dither (4 * rank + 2), measured on the platform.
+  static constexpr uint8_t kThreshold[64] = {
+      254, 126, 222, 94,  246, 118, 214, 86,  62,  190, 30,  158, 54,  182, 22,  150,
+      206, 78,  238, 110, 198, 70,  230, 102, 14,  142, 46,  174, 6,   134, 38,  166,
+      242, 114, 210, 82,  250, 122, 218, 90,  50,  178, 18,  146, 58,  186, 26,  154,
+      194, 66,  226, 98,  202, 74,  234, 106, 2,   130, 34,  162, 10,  138, 42,  170};
+  // Grey level weights 30/59/11 truncated: each single-channel ramp lands on the measured steps.
+  const uint32_t grey = (GetRValue(color) * 30u + GetGValue(color) * 59u + GetBValue(color) * 11u) / 100u;
+  for (int i = 0; i < 64; ++i) pattern[i] = grey >= kThreshold[i] ? 1u : 0u;
 }
 
 uint32_t ReadPixel(const DibSurface& s, int32_t x, int32_t y) {

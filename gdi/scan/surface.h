@@ -55,6 +55,14 @@ COLORREF PixelToColor(const DibSurface&, uint32_t pixel);
 uint32_t ReadPixel(const DibSurface&, int32_t x, int32_t y);
 void WritePixel(const DibSurface&, int32_t x, int32_t y, uint32_t pixel);
 
+// Pens and brushes on a 1-bpp surface (DIB or mono bitmap) follow the background colour rather than the
+// nearest entry, so a hatch or dash never vanishes; other depths give ColorToPixel.
+uint32_t ColorToPenPixel(const DibSurface&, COLORREF color, COLORREF bk_color);
+
+// A solid brush realised on a monochrome device bitmap: the colour's grey level as an 8x8 ordered
+// dither, row 0 on top, anchored at the brush origin; 1 is white. (1-bpp DIBs are not dithered.)
+void DitherMonoBrush(COLORREF color, uint32_t pattern[64]);
+
 // Index of the table entry nearest to colour (the rule palettised surfaces use); 0 for an empty table.
 uint32_t NearestColorIndex(const RGBQUAD* colors, uint32_t count, COLORREF color);
 
