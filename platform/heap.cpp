@@ -1,7 +1,10 @@
 // Movable heap blocks of qelPltfm behind non-zero 32-bit handles with lock counts.
 // Thread-safe: hosts may decode several files at once. A stale handle (freed, then its slot reused)
-// never reaches the new block, because every handle carries its slot's generation.
+// never reaches the new block, because every handle carries its slot's generation: free slots are
+// reused oldest first, and a slot whose generation would wrap is retired for good rather than hand
+// out an old handle again (one slot lost per 4096 reuses, so the table lasts some 4e9 frees).
 #include <cstdlib>
+#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -34,8 +37,8 @@ class BlockTable {
     std::lock_guard<std::mutex> guard(mutex_);
     uint32_t index = 0;
     if (!free_slots_.empty()) {
-      index = free_slots_.back();
-      free_slots_.pop_back();
+      index = free_slots_.front();
+      free_slots_.pop_front();
     } else {
       if (slots_.size() >= kMaxSlots) {
         std::free(memory);
@@ -82,8 +85,10 @@ class BlockTable {
       slot->memory = nullptr;
       slot->live = false;
       slot->locks = 0;
-      slot->generation = (slot->generation + 1) & kGenerationMask;
-      free_slots_.push_back((handle & kIndexMask) - 1);
+      if (slot->generation < kGenerationMask) {
+        ++slot->generation;
+        free_slots_.push_back((handle & kIndexMask) - 1);
+      }
       --live_blocks_;
     }
     std::free(memory);
@@ -111,7 +116,7 @@ class BlockTable {
 
   std::mutex mutex_;
   std::vector<Slot> slots_;
-  std::vector<uint32_t> free_slots_;
+  std::deque<uint32_t> free_slots_;
   uint32_t live_blocks_ = 0;
   uint32_t held_locks_ = 0;
 };
