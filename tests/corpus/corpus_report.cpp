@@ -1,0 +1,101 @@
+// corpus_report: decodes every file of the given folders through the plug-in's code (linked in, not
+// loaded), prints one line per file with a hash of the delivered rows, and the records the graphics
+// layer skipped. The same program on both targets, so two listings can be compared line by line.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/qel_host.h"
+#include "plugin/plug.h"
+#include "tests/corpus/record_stats.h"
+
+namespace {
+
+struct FileStream {
+  SourceStream base;
+  std::FILE* file;
+  std::u16string name;
+};
+
+uint32_t QEL_CDECL StreamRead(SourceStream* stream, void* destination, uint32_t count) {
+  return static_cast<uint32_t>(std::fread(destination, 1, count, reinterpret_cast<FileStream*>(stream)->file));
+}
+
+uint32_t QEL_CDECL StreamSeek(SourceStream* stream, int32_t offset, int32_t origin) {
+  std::FILE* file = reinterpret_cast<FileStream*>(stream)->file;
+  if (std::fseek(file, offset, origin == kSeekFromEnd ? SEEK_END : SEEK_SET) != 0) return UINT32_MAX;
+  return static_cast<uint32_t>(std::ftell(file));
+}
+
+int32_t QEL_CDECL StreamGetFileName(SourceStream* stream, QelWideChar name[kQelMaxPath]) {
+  const std::u16string& own = reinterpret_cast<FileStream*>(stream)->name;
+  if (own.size() >= kQelMaxPath) return 0;
+  std::copy(own.begin(), own.end(), name);
+  name[own.size()] = 0;
+  return 1;
+}
+
+uint64_t Fnv1a(uint64_t hash, const uint8_t* bytes, size_t size) {
+  for (size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 0x100000001b3ull;
+  return hash;
+}
+
+// "ok WxHxBPP hash" or "fail"; ASCII file names only reach the plug-in unchanged, as in the corpus.
+std::string Decode(const std::string& path) {
+  FileStream stream{};
+  stream.base.Read = &StreamRead;
+  stream.base.Seek = &StreamSeek;
+  stream.base.GetFileName = &StreamGetFileName;
+  stream.name.assign(path.begin(), path.end());
+  stream.file = std::fopen(path.c_str(), "rb");
+  if (stream.file == nullptr) return "fail";
+  PlugStruct* record = GetPlugStruct(&stream.base, 0, 0);
+  std::fclose(stream.file);
+  if (record == nullptr) return "fail";
+  ImageInfo image{};
+  image.size = sizeof(image);
+  record->GetImageInfo(record, &image);
+  const int channels = image.bits_per_pixel / 8;
+  std::vector<uint8_t> row(static_cast<size_t>(std::max(image.width, 0)) * channels);
+  uint64_t hash = 0xcbf29ce484222325ull;
+  for (int32_t y = 0; y < image.height; ++y) {
+    uint8_t* destination = row.data();
+    record->ReadRows(record, 1, &destination, 0);
+    hash = Fnv1a(hash, row.data(), row.size());
+  }
+  record->ClosePlug(record);
+  char text[96];
+  std::snprintf(text, sizeof(text), "ok %dx%dx%d %016llx", image.width, image.height, image.bits_per_pixel,
+                static_cast<unsigned long long>(hash));
+  return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> files;
+  for (int i = 1; i < argc; ++i) {
+    std::error_code error;
+    if (std::filesystem::is_directory(argv[i], error)) {
+      for (const auto& entry : std::filesystem::directory_iterator(argv[i], error)) {
+        if (entry.is_regular_file()) files.push_back(entry.path().generic_string());
+      }
+    } else {
+      files.emplace_back(argv[i]);
+    }
+  }
+  std::sort(files.begin(), files.end());
+  qel::test::ResetRecordStats();
+  size_t decoded = 0;
+  for (const std::string& file : files) {
+    const std::string result = Decode(file);
+    decoded += result.rfind("ok", 0) == 0 ? 1 : 0;
+    std::printf("%s\t%s\n", std::filesystem::path(file).filename().string().c_str(), result.c_str());
+    std::fflush(stdout);
+  }
+  std::printf("# %zu files, %zu decoded\n", files.size(), decoded);
+  qel::test::PrintRecordStats(stdout);
+  return 0;
+}
