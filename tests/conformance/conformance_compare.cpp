@@ -231,6 +231,22 @@ int Main(int argc, char** argv) {
   }
   for (const Known& k : known) {
     if (!k.used) report += "known_differences.txt names no scenario: " + k.pattern + "\n";
+    if (k.pattern.empty() || k.pattern.back() != '*') continue;
+    // A family entry: say which of its members already match, so the entry can be narrowed.
+    std::string members;
+    int matched = 0, all = 0;
+    for (const std::string& s : scenarios) {
+      if (FindKnown(known, s) != &k) continue;
+      ++all;
+      if (details.count(s) == 0) {
+        ++matched;
+        members += " " + s;
+      }
+    }
+    if (matched > 0) {
+      report += "family " + k.pattern + ": " + std::to_string(matched) + " of " + std::to_string(all) +
+                " now match:" + members + "\n";
+    }
   }
   const size_t total = scenarios.size();
   const size_t matching = total - details.size();

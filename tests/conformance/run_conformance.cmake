@@ -1,5 +1,6 @@
 # Runs both dumps and the comparison: cmake -DWIN32_DIR= -DLINUX_DUMP= -DCOMPARE= -DKNOWN= -DOUT= -P this
 # Exit 77 (skipped) when the win32 tree has no dump to compare against.
+cmake_minimum_required(VERSION 3.25)
 set(win_exe ${WIN32_DIR}/bin/conformance_dump.exe)
 if(NOT EXISTS ${win_exe})
   message("conformance: ${win_exe} not built; build the win32 preset first")
@@ -22,7 +23,21 @@ execute_process(COMMAND ${wine} ${win_exe} ${OUT}/win32
 if(NOT win_rc EQUAL 0)
   message(FATAL_ERROR "conformance: win32 dump failed (${win_rc})")
 endif()
-execute_process(COMMAND ${LINUX_DUMP} ${OUT}/linux RESULT_VARIABLE linux_rc TIMEOUT 600)
+execute_process(COMMAND ${LINUX_DUMP} ${OUT}/linux RESULT_VARIABLE linux_rc TIMEOUT 600
+                ERROR_VARIABLE linux_err)
+# Each scenario runs in its own child, so the same complaint repeats; show each once.
+string(REPLACE "\n" ";" linux_err_lines "${linux_err}")
+list(REMOVE_DUPLICATES linux_err_lines)
+list(FILTER linux_err_lines EXCLUDE REGEX "^$")
+list(LENGTH linux_err_lines linux_err_count)
+if(linux_err_count GREATER 20)
+  list(SUBLIST linux_err_lines 0 20 linux_err_lines)
+  list(APPEND linux_err_lines "... (${linux_err_count} lines in all)")
+endif()
+if(linux_err_count GREATER 0)
+  list(JOIN linux_err_lines "\n" linux_err_text)
+  message("linux dump reported:\n${linux_err_text}")
+endif()
 if(NOT linux_rc EQUAL 0)
   message(FATAL_ERROR "conformance: linux dump failed (${linux_rc})")
 endif()
