@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "qel_gdi_limits.h"
 #include "surface.h"
 
 namespace qel::gdi {
@@ -14,14 +15,13 @@ namespace qel::gdi {
 enum class RasterFail : uint8_t {
   kNone,
   kBadArgument,    // null array with a non-zero count, unknown fill mode / ROP2 / pen style
-  kTooManyPoints,  // over kMaxRasterPoints or kMaxRasterPolygons
+  kTooManyPoints,  // over kMaxPointsPerCall or kMaxFiguresPerCall
   kNoMemory,
 };
 
-// Room-local ceilings on caller-controlled counts, until gdi/api/qel_gdi_limits.h carries them.
-inline constexpr size_t kMaxRasterPoints = size_t{1} << 20;    // vertices per call, all polygons together
-inline constexpr size_t kMaxRasterPolygons = size_t{1} << 18;  // sub-polygons per PolyPolygon call
-inline constexpr size_t kMaxUserStyleEntries = 16;             // PS_USERSTYLE dash entries
+// Caller-controlled counts stop at kMaxPointsPerCall / kMaxFiguresPerCall / kMaxPenStyleEntries
+// (qel_gdi_limits.h). Every primitive paints only inside clip intersected with the surface; clip must be
+// banded as regions are, and an empty clip paints nothing.
 
 // A pen as the line rasteriser sees it: one destination pixel value plus a style.
 struct CosmeticPen {

@@ -1,0 +1,288 @@
+// Ellipse outlines and interiors with the platform's pixel ownership: the frame stepping, the thin-box
+// rule and which rows the brush owns. Only the rows inside the clip are kept; never throws.
+#include "ellipse.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "dib_format.h"
+#include "line.h"
+#include "raster.h"
+#include "span.h"
+
+namespace qel::gdi {
+namespace {
+
+using Wide = __int128;
+
+// Boxes whose width + height exceed this are outlined from the continuous curve instead of being
+// stepped: the exact walk costs one iteration per quadrant pixel, and 4M keeps one ellipse near 10 ms
+// whatever a metafile asks for.
+constexpr int64_t kMaxSteppedExtent = int64_t{1} << 22;
+
+}  // namespace
+
+EllipseOutline::~EllipseOutline() {
+  delete[] rows_;
+  delete[] frame_;
+}
+
+void EllipseOutline::Record(int64_t lower_row, int64_t x) {
+  if (lower_row < lo_ || lower_row >= hi_) return;
+  EllipseRow& r = rows_[lower_row - lo_];
+  if (!r.present) {
+    r.present = true;
+    r.outer = x;
+  }
+  r.inner = x;
+}
+
+void EllipseOutline::Keep(int64_t k, int64_t x, int64_t y) {
+  const int64_t mx = w_ - 1 - x, my = h_ - 1 - y;
+  const bool x_in = (x >= visible_.left && x < visible_.right) || (mx >= visible_.left && mx < visible_.right);
+  const bool y_in = (y >= visible_.top && y < visible_.bottom) || (my >= visible_.top && my < visible_.bottom);
+  if (!x_in || !y_in || frame_count_ == frame_capacity_) return;
+  frame_[frame_count_++] = EllipseStep{k, x, y};
+}
+
+bool EllipseOutline::Compute(int64_t w, int64_t h, const RECT& visible) {
+  delete[] rows_;
+  delete[] frame_;
+  rows_ = nullptr;
+  frame_ = nullptr;
+  frame_count_ = frame_capacity_ = 0;
+  w_ = w;
+  h_ = h;
+  lo_ = hi_ = 0;
+  steps_ = 0;
+  apex_shared_ = false;
+  stepped_ = true;
+  visible_ = RECT{std::max<LONG>(visible.left, 0), std::max<LONG>(visible.top, 0),
+                  static_cast<LONG>(std::min<int64_t>(visible.right, w)),
+                  static_cast<LONG>(std::min<int64_t>(visible.bottom, h))};
+  const int64_t y_from = visible_.top, y_to = visible_.bottom;
+  if (w < 3 || h < 3 || y_from >= y_to || visible_.left >= visible_.right) return true;
+  // Rows are symmetric about the centre; keep the lower-half index max(y, h - 1 - y) of each.
+  auto lower = [h](int64_t y) { return std::max(y, h - 1 - y); };
+  const int64_t centre = (h - 1) / 2;
+  int64_t lo = std::min(lower(y_from), lower(y_to - 1));
+  for (int64_t c : {centre, centre + 1}) {
+    if (c >= y_from && c < y_to) lo = std::min(lo, lower(c));
+  }
+  const int64_t hi = std::max(lower(y_from), lower(y_to - 1)) + 1;
+  rows_ = new (std::nothrow) EllipseRow[static_cast<size_t>(hi - lo)];
+  if (rows_ == nullptr) return false;
+  lo_ = lo;
+  hi_ = hi;
+
+  if (w + h > kMaxSteppedExtent) {
+    // Far beyond any visible detail: the pixel nearest the curve opens each row, and a run reaches
+    // towards the apex until it meets the next row's first pixel.
+    stepped_ = false;
+    const double a = static_cast<double>(w - 1) / 2, b = static_cast<double>(h - 1) / 2;
+    auto outer_at = [&](int64_t y) {
+      const double dy = (static_cast<double>(y) - b) / b;
+      const double t = std::max(0.0, 1.0 - dy * dy);
+      return static_cast<int64_t>(std::floor(a - a * std::sqrt(t) + 0.5));
+    };
+    for (int64_t y = lo_; y < hi_; ++y) {
+      EllipseRow& r = rows_[y - lo_];
+      r.present = true;
+      r.outer = outer_at(y);
+      const int64_t next_outer = y + 1 < h ? outer_at(y + 1) : (w - 1) / 2 + 1;
+      r.inner = std::max(r.outer, next_outer - 1);
+    }
+    return true;
+  }
+
+  // A monotone walk has at most width + height pixels inside a rectangle, once per mirror.
+  const int64_t vis_w = visible_.right - visible_.left, vis_h = visible_.bottom - visible_.top;
+  frame_capacity_ = static_cast<size_t>(std::min<int64_t>(4 * (vis_w + vis_h), 4 * (w + h)) + 8);
+  frame_ = new (std::nothrow) EllipseStep[frame_capacity_];
+  if (frame_ == nullptr) {
+    frame_capacity_ = 0;
+    return false;
+  }
+
+  // Wine's frame matches, pixel for pixel on every box from 3x3 to 33x33 (and its dash phase on 46
+  // more), the error-stepping walk below on the inclusive box [0, w-1] x [0, h-1]: start at the
+  // middle row(s), step y outwards and x inwards by the sign of the doubled error, stop when the two
+  // sides cross. It has no tip fix-up, so narrow ellipses end short of the box (3x8 spans rows 1..6).
+  const Wide a = w - 1, b = h - 1;
+  const Wide b_odd = b & 1;
+  Wide dx = 4 * (1 - a) * b * b;
+  Wide dy = 4 * (b_odd + 1) * a * a;
+  Wide err = dx + dy + b_odd * a * a;
+  const Wide a8 = 8 * a * a, b8 = 8 * b * b;
+  int64_t x0 = 0, x1 = w - 1;
+  int64_t y0 = static_cast<int64_t>((b + 1) / 2);
+  const int64_t max_steps = w + h + 4;
+  int64_t k = 0;
+  for (; k < max_steps && x0 <= x1; ++k) {
+    Record(y0, x0);
+    Keep(k, x0, y0);
+    apex_shared_ = x0 == x1;
+    const Wide e2 = 2 * err;
+    bool stepped = false;
+    if (e2 <= dy) {
+      ++y0;
+      dy += a8;
+      err += dy;
+      stepped = true;
+    }
+    if (e2 >= dx || !stepped) {
+      ++x0;
+      --x1;
+      dx += b8;
+      err += dx;
+    }
+  }
+  steps_ = k;
+  return true;
+}
+
+EllipseRow EllipseOutline::Row(int64_t y) const {
+  if (y < 0 || y >= h_) return EllipseRow{};
+  const int64_t ly = std::max(y, h_ - 1 - y);
+  if (ly < lo_ || ly >= hi_) return EllipseRow{};
+  return rows_[ly - lo_];
+}
+
+namespace {
+
+struct Box {
+  int64_t l, t, r, b;
+};
+
+Box Normalise(const RECT& rect) {
+  return Box{std::min<int64_t>(rect.left, rect.right), std::min<int64_t>(rect.top, rect.bottom),
+             std::max<int64_t>(rect.left, rect.right), std::max<int64_t>(rect.top, rect.bottom)};
+}
+
+int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+// Which parts EllipseDevice paints.
+enum Parts : uint8_t { kFill = 1, kFrame = 2 };
+
+RasterFail PaintEllipse(const DibSurface& surface, const ClipRects& clip, const RECT& rect,
+                        const CosmeticPen* pen, const BrushFill& brush, int brush_rop2, uint8_t parts) {
+  const bool framed = pen != nullptr && (pen->style & PS_STYLE_MASK) != PS_NULL;
+  if (framed && !IsValidRop2(pen->rop2)) return RasterFail::kBadArgument;
+  if ((parts & kFill) && !IsValidRop2(brush_rop2)) return RasterFail::kBadArgument;
+  const Box box = Normalise(rect);
+  const int64_t w = box.r - box.l, h = box.b - box.t;
+  if (w == 0 || h == 0) return RasterFail::kNone;
+  if (w <= 2 || h <= 2) {
+    // Boxes two pixels thin or less are drawn as Rectangle draws them (Wine: 2x6 frames a full 2x6
+    // block, 1x1 paints nothing, and without a pen 2x2 fills only its top-left pixel).
+    const BrushFill none{BrushFill::Kind::kNull, 0, nullptr, nullptr, 0, 0, 0, 0};
+    const CosmeticPen* frame_pen = (parts & kFrame) ? pen : nullptr;
+    if (!(parts & kFill) && frame_pen == nullptr) return RasterFail::kNone;
+    return RectangleDevice(surface, clip, rect, frame_pen, (parts & kFill) ? brush : none,
+                           IsValidRop2(brush_rop2) ? brush_rop2 : R2_COPYPEN);
+  }
+
+  const ClipBands bands(surface, clip);
+  if (bands.empty()) return RasterFail::kNone;
+  const RECT& vb = bands.bounds();
+  const RECT visible{Clamp32(vb.left - box.l), Clamp32(vb.top - box.t), Clamp32(vb.right - box.l),
+                     Clamp32(vb.bottom - box.t)};
+  const int64_t y_begin = std::max<int64_t>(box.t, vb.top), y_end = std::min<int64_t>(box.b, vb.bottom);
+  if (y_begin >= y_end) return RasterFail::kNone;
+  EllipseOutline outline;
+  if (!outline.Compute(w, h, visible)) return RasterFail::kNoMemory;
+
+  if (parts & kFill) {
+    SpanPainter fill(surface, bands, brush, brush_rop2);
+    if (fill.active()) {
+      for (int64_t y = y_begin; y < y_end; ++y) {
+        const EllipseRow row = outline.Row(y - box.t);
+        if (!row.present) continue;
+        // The brush owns the frame's pixels too, pen or not, and the frame is painted over it
+        // (Wine: under R2_XORPEN pen and brush bits both land on every frame pixel).
+        fill.Span(static_cast<int32_t>(y), Clamp32(box.l + row.outer), Clamp32(box.l + w - row.outer));
+      }
+    }
+  }
+  if (!(parts & kFrame) || !framed) return RasterFail::kNone;
+  DashPattern dash;
+  if (!dash.Init(*pen)) return RasterFail::kBadArgument;
+  if (!outline.stepped()) {
+    // Too large to step: solid runs per row, style ignored.
+    const BrushFill ink{BrushFill::Kind::kSolid, pen->pixel, nullptr, nullptr, 0, 0, 0, 0};
+    SpanPainter frame(surface, bands, ink, pen->rop2);
+    for (int64_t y = y_begin; y < y_end && frame.active(); ++y) {
+      const EllipseRow row = outline.Row(y - box.t);
+      if (!row.present) continue;
+      const int32_t yy = static_cast<int32_t>(y);
+      if (row.inner + 1 >= w - 1 - row.inner) {
+        frame.Span(yy, Clamp32(box.l + row.outer), Clamp32(box.l + w - row.outer));
+      } else {
+        frame.Span(yy, Clamp32(box.l + row.outer), Clamp32(box.l + row.inner + 1));
+        frame.Span(yy, Clamp32(box.l + w - 1 - row.inner), Clamp32(box.l + w - row.outer));
+      }
+    }
+    return RasterFail::kNone;
+  }
+
+  // Walk the closed figure in drawing order (see EllipseOutline), so that dashes, background gaps and
+  // pixels the figure visits twice come out as the platform's.
+  const PixelPainter painter(surface, pen->pixel, pen->bk_pixel, pen->rop2);
+  const bool opaque_gaps = pen->bk_mode == OPAQUE && !dash.solid();
+  const int64_t n = outline.quadrant_steps();
+  const EllipseStep* steps = outline.frame_steps();
+  const size_t count = outline.frame_step_count();
+  // Vertex j is dropped when vertex j + 1 is the same pixel: the ends of arcs 0 and 2 when the sides
+  // share their apex pixel, the ends of arcs 1 and 3 when the quadrants share the middle row.
+  const bool apex = outline.apex_shared(), middle = outline.odd_height();
+  for (int arc = 0; arc < 4; ++arc) {
+    const bool reversed = (arc & 1) != 0;
+    const bool mirror_x = arc == 0 || arc == 3;
+    const bool mirror_y = arc == 0 || arc == 1;
+    for (size_t m = 0; m < count; ++m) {
+      const EllipseStep& st = steps[reversed ? count - 1 - m : m];
+      const int64_t in_arc = reversed ? n - 1 - st.k : st.k;
+      if (in_arc == n - 1 && (reversed ? middle : apex)) continue;
+      // Dash position: vertices before this one, less the dropped ones among them.
+      int64_t pos = arc * n + in_arc;
+      if (apex) pos -= (arc >= 1) + (arc >= 3);
+      if (middle) pos -= (arc >= 2);
+      const int64_t px = box.l + (mirror_x ? w - 1 - st.x : st.x);
+      const int64_t py = box.t + (mirror_y ? h - 1 - st.y : st.y);
+      if (px < vb.left || px >= vb.right || py < vb.top || py >= vb.bottom) continue;
+      const bool on = dash.solid() || DashPattern::Cursor(dash, static_cast<uint64_t>(pos)).on();
+      if (!on && !opaque_gaps) continue;
+      const int32_t x = static_cast<int32_t>(px), y = static_cast<int32_t>(py);
+      for (size_t i = bands.FirstBelow(y); i < bands.count(); ++i) {
+        const RECT r = bands.Rect(i);
+        if (r.top > y) break;
+        if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) {
+          painter.Plot(x, y, !on);
+          break;
+        }
+      }
+    }
+  }
+  return RasterFail::kNone;
+}
+
+}  // namespace
+
+RasterFail EllipseDevice(const DibSurface& surface, const ClipRects& clip, const RECT& rect,
+                         const CosmeticPen* pen, const BrushFill& brush, int brush_rop2) {
+  return PaintEllipse(surface, clip, rect, pen, brush, brush_rop2, kFill | kFrame);
+}
+
+RasterFail FillEllipse(const DibSurface& surface, const ClipRects& clip, const RECT& rect,
+                       const BrushFill& brush, int rop2) {
+  return PaintEllipse(surface, clip, rect, nullptr, brush, rop2, kFill);
+}
+
+RasterFail FrameEllipse(const DibSurface& surface, const ClipRects& clip, const RECT& rect,
+                        const CosmeticPen& pen) {
+  const BrushFill none{BrushFill::Kind::kNull, 0, nullptr, nullptr, 0, 0, 0, 0};
+  return PaintEllipse(surface, clip, rect, &pen, none, R2_COPYPEN, kFrame);
+}
+
+}  // namespace qel::gdi
