@@ -23,7 +23,7 @@ bool SetScreenMetrics(const ScreenMetrics& metrics) noexcept;
 
 // The metrics a screen DC taken now would report. Without SetScreenMetrics they come from the
 // environment variable QELEMF_SCREEN="WIDTHxHEIGHT@DPI" (e.g. "1920x1080@144"), read each time a
-// screen DC is taken; the millimetre size then follows from the pixels and the dpi (truncated, as
+// screen DC is taken; the millimetre size then follows from the pixels and the dpi (rounded, as
 // the platform derives it). A malformed value is ignored and the defaults apply.
 ScreenMetrics CurrentScreenMetrics() noexcept;
 

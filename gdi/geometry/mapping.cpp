@@ -1,0 +1,131 @@
+// Mapping-mode rules as the platform applies them (extents per mode, isotropic adjustment).
+#include "mapping.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace qel::gdi {
+namespace {
+
+bool IsFixedMode(int mode) { return mode >= MM_TEXT && mode <= MM_TWIPS; }
+
+// Half away from zero, as the kernel's MulDiv rounds.
+LONG RoundedMulDiv(int64_t a, int64_t b, int64_t c) {
+  const int64_t p = a * b;
+  const bool negative = (p < 0) != (c < 0);
+  const int64_t q = (std::llabs(p) + std::llabs(c) / 2) / std::llabs(c);
+  return static_cast<LONG>(negative ? -q : q);
+}
+
+}  // namespace
+
+bool PageMapping::SetMapMode(int mode, const DeviceMetrics& d) {
+  if (mode < MM_MIN || mode > MM_MAX) return false;
+  const int previous = map_mode;
+  map_mode = mode;
+  // Window extents of the metric modes are the device size in the mode's unit, rounded: 271 mm gives
+  // 2710 (0.1 mm), 27100 (0.01 mm), 1067 (0.01 in), 10669 (0.001 in), 15364 (twips).
+  switch (mode) {
+    case MM_TEXT:
+      window_ext = {1, 1};
+      viewport_ext = {1, 1};
+      return true;
+    case MM_LOMETRIC:
+      window_ext = {d.horz_size * 10, d.vert_size * 10};
+      break;
+    case MM_HIMETRIC:
+      window_ext = {d.horz_size * 100, d.vert_size * 100};
+      break;
+    case MM_LOENGLISH:
+      window_ext = {RoundedMulDiv(d.horz_size, 1000, 254), RoundedMulDiv(d.vert_size, 1000, 254)};
+      break;
+    case MM_HIENGLISH:
+      window_ext = {RoundedMulDiv(d.horz_size, 10000, 254), RoundedMulDiv(d.vert_size, 10000, 254)};
+      break;
+    case MM_TWIPS:
+      window_ext = {RoundedMulDiv(d.horz_size, 14400, 254), RoundedMulDiv(d.vert_size, 14400, 254)};
+      break;
+    case MM_ISOTROPIC:
+      // Entering isotropic mode starts from the MM_LOMETRIC extents; re-selecting it keeps what is set.
+      if (previous == MM_ISOTROPIC) return true;
+      window_ext = {d.horz_size * 10, d.vert_size * 10};
+      break;
+    case MM_ANISOTROPIC:
+      return true;
+  }
+  viewport_ext = {d.horz_res, -d.vert_res};
+  return true;
+}
+
+bool PageMapping::SetWindowExt(LONG cx, LONG cy, const DeviceMetrics& d) {
+  if (IsFixedMode(map_mode)) return true;
+  if (cx == 0 || cy == 0) return false;
+  window_ext = {cx, cy};
+  if (map_mode == MM_ISOTROPIC) FixIsotropic(d);
+  return true;
+}
+
+bool PageMapping::SetViewportExt(LONG cx, LONG cy, const DeviceMetrics& d) {
+  if (IsFixedMode(map_mode)) return true;
+  if (cx == 0 || cy == 0) return false;
+  viewport_ext = {cx, cy};
+  if (map_mode == MM_ISOTROPIC) FixIsotropic(d);
+  return true;
+}
+
+bool PageMapping::ScaleWindowExt(int xnum, int xdenom, int ynum, int ydenom,
+                                 const DeviceMetrics& d) {
+  if (IsFixedMode(map_mode)) return true;
+  if (xnum == 0 || xdenom == 0 || ynum == 0 || ydenom == 0) return false;
+  const int64_t cx = int64_t{window_ext.cx} * xnum / xdenom;
+  const int64_t cy = int64_t{window_ext.cy} * ynum / ydenom;
+  if (cx == 0 || cy == 0 || cx != static_cast<LONG>(cx) || cy != static_cast<LONG>(cy)) return false;
+  return SetWindowExt(static_cast<LONG>(cx), static_cast<LONG>(cy), d);
+}
+
+bool PageMapping::ScaleViewportExt(int xnum, int xdenom, int ynum, int ydenom,
+                                   const DeviceMetrics& d) {
+  if (IsFixedMode(map_mode)) return true;
+  if (xnum == 0 || xdenom == 0 || ynum == 0 || ydenom == 0) return false;
+  const int64_t cx = int64_t{viewport_ext.cx} * xnum / xdenom;
+  const int64_t cy = int64_t{viewport_ext.cy} * ynum / ydenom;
+  if (cx == 0 || cy == 0 || cx != static_cast<LONG>(cx) || cy != static_cast<LONG>(cy)) return false;
+  return SetViewportExt(static_cast<LONG>(cx), static_cast<LONG>(cy), d);
+}
+
+// One logical unit must span the same millimetres on both axes, measured with the device's own
+// pixel size (271 mm / 1024 px is not 203 mm / 768 px, so w 1000x1000, v 1000x2000 gives v 1000x1001).
+// The longer axis shrinks, rounding half up, keeping its sign, never below one unit.
+void PageMapping::FixIsotropic(const DeviceMetrics& d) {
+  if (d.horz_res <= 0 || d.vert_res <= 0 || d.horz_size <= 0 || d.vert_size <= 0) return;
+  const __int128 vx = std::llabs(viewport_ext.cx), vy = std::llabs(viewport_ext.cy);
+  const __int128 wx = std::llabs(window_ext.cx), wy = std::llabs(window_ext.cy);
+  // xdim = vx*hs/(hr*wx), ydim = vy*vs/(vr*wy), compared exactly in integers.
+  const __int128 x_side = vx * d.horz_size * d.vert_res * wy;
+  const __int128 y_side = vy * d.vert_size * d.horz_res * wx;
+  if (x_side == y_side) return;
+  const double xdim = static_cast<double>(vx) * d.horz_size / (static_cast<double>(d.horz_res) * wx);
+  const double ydim = static_cast<double>(vy) * d.vert_size / (static_cast<double>(d.vert_res) * wy);
+  if (x_side > y_side) {
+    const LONG sign = viewport_ext.cx < 0 ? -1 : 1;
+    LONG v = static_cast<LONG>(std::floor(static_cast<double>(vx) * ydim / xdim + 0.5));
+    viewport_ext.cx = sign * (v == 0 ? 1 : v);
+  } else {
+    const LONG sign = viewport_ext.cy < 0 ? -1 : 1;
+    LONG v = static_cast<LONG>(std::floor(static_cast<double>(vy) * xdim / ydim + 0.5));
+    viewport_ext.cy = sign * (v == 0 ? 1 : v);
+  }
+}
+
+Matrix PageMapping::ToMatrix() const {
+  Matrix m;
+  const double sx = static_cast<double>(viewport_ext.cx) / window_ext.cx;
+  const double sy = static_cast<double>(viewport_ext.cy) / window_ext.cy;
+  m.m11 = sx;
+  m.m22 = sy;
+  m.dx = viewport_org.x - window_org.x * sx;
+  m.dy = viewport_org.y - window_org.y * sy;
+  return m;
+}
+
+}  // namespace qel::gdi

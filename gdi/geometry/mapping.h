@@ -1,0 +1,43 @@
+// The page transform of a DC: mapping mode, window and viewport origins and extents, and the way
+// GDI adjusts them (fixed metric modes, isotropic shrinking). Knows no pixels and no DC object.
+#pragma once
+
+#include <cstdint>
+
+#include "qel_gdi_api.h"
+#include "transform.h"
+
+namespace qel::gdi {
+
+// What a device reports about itself; the metric modes and isotropic mode derive from it.
+struct DeviceMetrics {
+  int32_t horz_res = 1024, vert_res = 768;     // pixels
+  int32_t horz_size = 271, vert_size = 203;    // millimetres
+};
+
+// Logical -> page -> device: device = (logical - window_org) * viewport_ext / window_ext + viewport_org.
+struct PageMapping {
+  int map_mode = MM_TEXT;
+  POINT window_org{0, 0};
+  POINT viewport_org{0, 0};
+  SIZE window_ext{1, 1};
+  SIZE viewport_ext{1, 1};
+
+  // False for an unknown mode (nothing changes). A metric mode and MM_ISOTROPIC (from any other mode)
+  // take the extents of the device's size; MM_ANISOTROPIC keeps the extents in force.
+  bool SetMapMode(int mode, const DeviceMetrics& device);
+  // False for a zero extent. Ignored (true, unchanged) in the fixed modes. MM_ISOTROPIC then shrinks
+  // one viewport extent so a logical unit is equally long on both axes.
+  bool SetWindowExt(LONG cx, LONG cy, const DeviceMetrics& device);
+  bool SetViewportExt(LONG cx, LONG cy, const DeviceMetrics& device);
+  // ext = ext * num / denom, truncating (probed: 10 * 5 / 4 gives 12); false for a zero factor.
+  bool ScaleWindowExt(int xnum, int xdenom, int ynum, int ydenom, const DeviceMetrics& device);
+  bool ScaleViewportExt(int xnum, int xdenom, int ynum, int ydenom, const DeviceMetrics& device);
+
+  Matrix ToMatrix() const;
+
+ private:
+  void FixIsotropic(const DeviceMetrics& device);
+};
+
+}  // namespace qel::gdi

@@ -1,0 +1,363 @@
+// Bitmaps: device bitmaps, DIB sections, and the DIB transfer entry points (GetDIBits, SetDIBits,
+// colour tables). Every size is checked against qel_gdi_limits.h before memory is allocated.
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "dc.h"
+#include "dib_info.h"
+#include "handle_table.h"
+#include "qel_gdi_limits.h"
+
+using namespace qel::gdi;
+
+namespace {
+
+// Device bitmaps take the next depth the platform supports (probed: 3 bits gives 4).
+uint16_t DeviceDepth(UINT bit_count) {
+  if (bit_count <= 1) return 1;
+  if (bit_count <= 4) return 4;
+  if (bit_count <= 8) return 8;
+  if (bit_count <= 16) return 16;
+  if (bit_count <= 24) return 24;
+  return 32;
+}
+
+// Colour tables of device bitmaps: black and white for monochrome, the default palette spread over
+// the table otherwise (first ten static colours at the start, last ten at the end).
+std::vector<RGBQUAD> DeviceTable(uint16_t bit_count) {
+  std::vector<RGBQUAD> t;
+  if (bit_count > 8) return t;
+  if (bit_count == 1) return {{0, 0, 0, 0}, {255, 255, 255, 0}};
+  const size_t n = size_t{1} << bit_count;
+  t.assign(n, RGBQUAD{0, 0, 0, 0});
+  auto pal = GetPalette(StockObject(DEFAULT_PALETTE));
+  if (!pal) return t;
+  const auto& e = pal->entries;
+  for (size_t i = 0; i < 10 && i < n / 2; ++i) t[i] = {e[i].peBlue, e[i].peGreen, e[i].peRed, 0};
+  for (size_t i = 0; i < 10 && i < n / 2; ++i)
+    t[n - 10 + i] = {e[10 + i].peBlue, e[10 + i].peGreen, e[10 + i].peRed, 0};
+  return t;
+}
+
+HBITMAP RegisterBitmap(std::shared_ptr<Bitmap> b) {
+  return static_cast<HBITMAP>(HandleTable::Instance().Insert(std::move(b)));
+}
+
+std::shared_ptr<Bitmap> NewDeviceBitmap(int32_t width, int32_t height, uint16_t depth) {
+  auto b = AllocateBitmap(width, height, depth);
+  if (!b) return nullptr;
+  b->colors = DeviceTable(depth);
+  return b;
+}
+
+bool SameTable(const std::vector<RGBQUAD>& a, const RGBQUAD* b, size_t n) {
+  if (a.size() != n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (a[i].rgbRed != b[i].rgbRed || a[i].rgbGreen != b[i].rgbGreen || a[i].rgbBlue != b[i].rgbBlue)
+      return false;
+  return true;
+}
+
+bool SameFormat(const DibSurface& a, const DibSurface& b) {
+  if (a.bit_count != b.bit_count) return false;
+  if (a.bit_count <= 8) return a.color_count == b.color_count &&
+                               (a.color_count == 0 || SameTable(std::vector<RGBQUAD>(a.colors, a.colors + a.color_count), b.colors, b.color_count));
+  if (a.bit_count == 24) return true;
+  return a.red_mask == b.red_mask && a.green_mask == b.green_mask && a.blue_mask == b.blue_mask;
+}
+
+// Copies rows [0, rows) of src onto dst (same width), converting through RGB when formats differ.
+// Row padding in dst is written as zero (probed: GetDIBits never leaves pad bytes as they were).
+void CopyRows(const DibSurface& src, int32_t src_y0, const DibSurface& dst, int32_t dst_y0,
+              int32_t rows, int32_t width, size_t dst_stride) {
+  const bool same = SameFormat(src, dst);
+  const size_t used = (static_cast<size_t>(width) * dst.bit_count + 7) / 8;
+  for (int32_t r = 0; r < rows; ++r) {
+    uint8_t* d = dst.top_row + static_cast<ptrdiff_t>(dst_y0 + r) * dst.row_step;
+    const uint8_t* s = src.top_row + static_cast<ptrdiff_t>(src_y0 + r) * src.row_step;
+    if (same) {
+      std::memcpy(d, s, used);
+      // A partial last byte keeps only the bits of real pixels.
+      const size_t bits = static_cast<size_t>(width) * dst.bit_count;
+      if (bits % 8) d[used - 1] = static_cast<uint8_t>(d[used - 1] & (0xFF00u >> (bits % 8)));
+    } else {
+      for (int32_t x = 0; x < width; ++x)
+        WritePixel(dst, x, dst_y0 + r, ColorToPixel(dst, PixelToColor(src, ReadPixel(src, x, src_y0 + r))));
+    }
+    if (dst_stride > used) std::memset(d + used, 0, dst_stride - used);
+  }
+}
+
+}  // namespace
+
+HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT bit_count, const void* bits) noexcept {
+  if (planes != 1 || bit_count > 32) return nullptr;
+  // Negative sizes count as their magnitude, and an empty bitmap is the stock 1x1 (both probed).
+  const int64_t w = width < 0 ? -int64_t{width} : width;
+  const int64_t h = height < 0 ? -int64_t{height} : height;
+  if (w == 0 || h == 0) return static_cast<HBITMAP>(StockBitmap()->handle);
+  if (w > kMaxBitmapDimension || h > kMaxBitmapDimension) return nullptr;
+  const uint16_t depth = DeviceDepth(bit_count);
+  auto b = NewDeviceBitmap(static_cast<int32_t>(w), static_cast<int32_t>(h), depth);
+  if (!b) return nullptr;
+  if (bits) {
+    const size_t src_stride = DeviceBitmapWidthBytes(b->width, depth);
+    for (int32_t y = 0; y < b->height; ++y)
+      std::memcpy(b->bits + b->stride * static_cast<size_t>(y),
+                  static_cast<const uint8_t*>(bits) + src_stride * static_cast<size_t>(y), src_stride);
+  }
+  return RegisterBitmap(b);
+}
+
+HBITMAP WINAPI CreateBitmapIndirect(const BITMAP* bm) noexcept {
+  if (!bm) return nullptr;
+  return CreateBitmap(bm->bmWidth, bm->bmHeight, bm->bmPlanes, bm->bmBitsPixel, bm->bmBits);
+}
+
+HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int width, int height) noexcept {
+  auto dc = GetDc(hdc);
+  if (!dc || width < 0 || height < 0) return nullptr;
+  if (width == 0 || height == 0) return static_cast<HBITMAP>(StockBitmap()->handle);
+  std::shared_ptr<Bitmap> selected = dc->is_memory ? dc->state.bitmap : nullptr;
+  std::shared_ptr<Bitmap> b;
+  if (selected && selected->is_dib) {
+    // A DC holding a DIB section makes DIB sections of the same format.
+    b = AllocateBitmap(width, height, selected->bit_count);
+    if (!b) return nullptr;
+    b->is_dib = true;
+    b->top_down = false;
+    b->colors = selected->colors;
+    b->red_mask = selected->red_mask, b->green_mask = selected->green_mask, b->blue_mask = selected->blue_mask;
+    b->compression = selected->compression;
+    b->header = selected->header;
+    b->header.biWidth = width;
+    b->header.biHeight = height;
+    b->header.biSizeImage = static_cast<DWORD>(b->stride * static_cast<size_t>(height));
+  } else {
+    // A memory DC with a monochrome bitmap makes monochrome bitmaps; otherwise the screen's depth.
+    const uint16_t depth = (selected && selected->bit_count == 1) ? 1 : 32;
+    b = NewDeviceBitmap(width, height, depth);
+    if (!b) return nullptr;
+  }
+  return RegisterBitmap(b);
+}
+
+HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE,
+                                DWORD) noexcept {
+  if (bits) *bits = nullptr;
+  std::shared_ptr<Dc> dc = hdc ? GetDc(hdc) : nullptr;
+  std::shared_ptr<Palette> pal = dc ? dc->state.palette : GetPalette(StockObject(DEFAULT_PALETTE));
+  if (usage == DIB_PAL_COLORS && !pal) return nullptr;
+  DibInfo d;
+  if (ParseDibInfo(info, usage, pal.get(), false, &d) != DibFail::kNone) return nullptr;
+  auto b = AllocateBitmap(d.width, d.height, d.bit_count);
+  if (!b) return nullptr;
+  b->is_dib = true;
+  b->top_down = d.top_down;
+  b->colors = d.colors;
+  b->red_mask = d.red_mask, b->green_mask = d.green_mask, b->blue_mask = d.blue_mask;
+  // 16-bit sections report their masks as BI_BITFIELDS even when made as BI_RGB (probed).
+  b->compression = (d.compression == BI_BITFIELDS || d.bit_count == 16) ? BI_BITFIELDS : BI_RGB;
+  BITMAPINFOHEADER& h = b->header;
+  h.biSize = sizeof(BITMAPINFOHEADER);
+  h.biWidth = d.width;
+  h.biHeight = d.height;
+  h.biPlanes = 1;
+  h.biBitCount = d.bit_count;
+  h.biCompression = b->compression;
+  h.biSizeImage = static_cast<DWORD>(b->stride * static_cast<size_t>(d.height));
+  if (d.info_header) {
+    h.biXPelsPerMeter = d.info_header->biXPelsPerMeter;
+    h.biYPelsPerMeter = d.info_header->biYPelsPerMeter;
+    h.biClrImportant = d.info_header->biClrImportant;
+  }
+  h.biClrUsed = d.bit_count <= 8 ? (1u << d.bit_count) : 0;
+  HBITMAP handle = RegisterBitmap(b);
+  if (handle && bits) *bits = b->bits;
+  return handle;
+}
+
+int WINAPI GetDIBits(HDC hdc, HBITMAP bitmap, UINT start_scan, UINT scan_count, LPVOID bits,
+                     LPBITMAPINFO info, UINT usage) noexcept {
+  auto dc = GetDc(hdc);
+  auto bmp = GetBitmap(bitmap);
+  if (!dc || !bmp || !info || (usage != DIB_RGB_COLORS && usage != DIB_PAL_COLORS)) return 0;
+  BITMAPINFOHEADER& h = info->bmiHeader;
+  if (h.biSize < sizeof(BITMAPINFOHEADER)) return 0;
+
+  if (h.biBitCount == 0) {
+    // Query: describe the bitmap, nothing else.
+    h.biWidth = bmp->width;
+    h.biHeight = bmp->height;
+    h.biPlanes = 1;
+    h.biBitCount = bmp->bit_count;
+    h.biCompression = bmp->is_dib ? bmp->compression : BI_RGB;
+    if (h.biCompression == BI_BITFIELDS && bmp->bit_count == 16 && !bmp->is_dib) h.biCompression = BI_RGB;
+    h.biSizeImage = static_cast<DWORD>(((static_cast<size_t>(bmp->width) * bmp->bit_count + 31) / 32) * 4 *
+                                       static_cast<size_t>(bmp->height));
+    h.biXPelsPerMeter = h.biYPelsPerMeter = 0;
+    h.biClrUsed = h.biClrImportant = 0;
+    return bmp->height;
+  }
+
+  // The destination format is the caller's header; width and height are the bitmap's.
+  const uint16_t depth = h.biBitCount;
+  if (depth != 1 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32) return 0;
+  if (h.biCompression != BI_RGB && !(h.biCompression == BI_BITFIELDS && (depth == 16 || depth == 32))) return 0;
+  if (h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN) return 0;
+  const bool top_down = h.biHeight < 0;
+  const int32_t width = bmp->width;
+  const int32_t height = bmp->height;
+  const size_t stride = ((static_cast<size_t>(width) * depth + 31) / 32) * 4;
+
+  // Colour table of the result: the bitmap's own when the depth matches, else the device table.
+  std::vector<RGBQUAD> table;
+  if (depth <= 8) {
+    if (bmp->bit_count == depth && !bmp->colors.empty()) {
+      table = bmp->colors;
+    } else {
+      table = DeviceTable(depth);
+    }
+    table.resize(size_t{1} << depth, RGBQUAD{0, 0, 0, 0});
+    if (usage == DIB_RGB_COLORS) {
+      std::memcpy(info->bmiColors, table.data(), table.size() * sizeof(RGBQUAD));
+    } else {
+      auto* idx = reinterpret_cast<WORD*>(info->bmiColors);
+      for (size_t i = 0; i < table.size(); ++i) idx[i] = static_cast<WORD>(i);
+    }
+  }
+  uint32_t rm = 0, gm = 0, bm = 0;
+  DefaultMasks(depth, &rm, &gm, &bm);
+  if (h.biCompression == BI_BITFIELDS) {
+    const auto* masks = reinterpret_cast<const DWORD*>(info->bmiColors);
+    rm = masks[0], gm = masks[1], bm = masks[2];
+  }
+  h.biSizeImage = static_cast<DWORD>(stride * static_cast<size_t>(height));
+
+  if (start_scan >= static_cast<UINT>(height)) return 0;
+  const int32_t lines = static_cast<int32_t>(std::min<UINT>(scan_count, static_cast<UINT>(height) - start_scan));
+  if (!bits) return lines;
+
+  const DibSurface src = bmp->Surface();
+  DibSurface dst{};
+  dst.width = width;
+  dst.height = lines;
+  dst.bit_count = depth;
+  dst.red_mask = rm, dst.green_mask = gm, dst.blue_mask = bm;
+  dst.colors = table.empty() ? nullptr : table.data();
+  dst.color_count = static_cast<uint32_t>(table.size());
+  auto* out = static_cast<uint8_t*>(bits);
+  // Scan lines count from the bottom for bottom-up results and from the top for top-down ones.
+  if (top_down) {
+    dst.top_row = out;
+    dst.row_step = static_cast<ptrdiff_t>(stride);
+    CopyRows(src, static_cast<int32_t>(start_scan), dst, 0, lines, width, stride);
+  } else {
+    dst.top_row = out + stride * static_cast<size_t>(lines - 1);
+    dst.row_step = -static_cast<ptrdiff_t>(stride);
+    const int32_t src_top = height - static_cast<int32_t>(start_scan) - lines;
+    CopyRows(src, src_top, dst, 0, lines, width, stride);
+  }
+  return lines;
+}
+
+int WINAPI SetDIBits(HDC hdc, HBITMAP bitmap, UINT start_scan, UINT scan_count, const void* bits,
+                     const BITMAPINFO* info, UINT usage) noexcept {
+  auto dc = hdc ? GetDc(hdc) : nullptr;
+  auto bmp = GetBitmap(bitmap);
+  if (!bmp || !bits || bmp->stock) return 0;
+  std::shared_ptr<Palette> pal = dc ? dc->state.palette : GetPalette(StockObject(DEFAULT_PALETTE));
+  DibInfo d;
+  if (ParseDibInfo(info, usage, pal.get(), false, &d) != DibFail::kNone) return 0;
+  if (start_scan >= static_cast<UINT>(d.height)) return 0;
+  const int32_t lines = static_cast<int32_t>(std::min<UINT>(scan_count, static_cast<UINT>(d.height) - start_scan));
+  // The source rows are scan lines start_scan .. start_scan + lines of a DIB of d.height rows.
+  DibInfo part = d;
+  part.height = lines;
+  const DibSurface src = DescribeDib(part, const_cast<uint8_t*>(static_cast<const uint8_t*>(bits)));
+  const DibSurface dst = bmp->Surface();
+  const int32_t width = std::min(d.width, bmp->width);
+  // Bottom-up: the first source row in memory is scan line start_scan, counted from the bottom.
+  int32_t dst_top = d.top_down ? static_cast<int32_t>(start_scan)
+                               : bmp->height - static_cast<int32_t>(start_scan) - lines;
+  for (int32_t r = 0; r < lines; ++r) {
+    const int32_t y = dst_top + r;
+    if (y < 0 || y >= bmp->height) continue;
+    for (int32_t x = 0; x < width; ++x)
+      WritePixel(dst, x, y, ColorToPixel(dst, PixelToColor(src, ReadPixel(src, x, r))));
+  }
+  return lines;
+}
+
+LONG WINAPI GetBitmapBits(HBITMAP bitmap, LONG size, LPVOID bits) noexcept {
+  auto bmp = GetBitmap(bitmap);
+  if (!bmp || size < 0) return 0;
+  const size_t row = DeviceBitmapWidthBytes(bmp->width, bmp->bit_count);
+  const size_t total = row * static_cast<size_t>(bmp->height);
+  if (!bits) return static_cast<LONG>(std::min<size_t>(total, 0x7FFFFFFF));
+  const size_t want = std::min<size_t>(static_cast<size_t>(size), total);
+  const DibSurface s = bmp->Surface();
+  size_t done = 0;
+  for (int32_t y = 0; y < bmp->height && done < want; ++y) {
+    const size_t n = std::min(row, want - done);
+    std::memcpy(static_cast<uint8_t*>(bits) + done, s.top_row + static_cast<ptrdiff_t>(y) * s.row_step, n);
+    done += n;
+  }
+  return static_cast<LONG>(done);
+}
+
+LONG WINAPI SetBitmapBits(HBITMAP bitmap, DWORD size, const void* bits) noexcept {
+  auto bmp = GetBitmap(bitmap);
+  if (!bmp || !bits || bmp->stock) return 0;
+  const size_t row = DeviceBitmapWidthBytes(bmp->width, bmp->bit_count);
+  const size_t total = row * static_cast<size_t>(bmp->height);
+  const size_t want = std::min<size_t>(size, total);
+  const DibSurface s = bmp->Surface();
+  size_t done = 0;
+  for (int32_t y = 0; y < bmp->height && done < want; ++y) {
+    const size_t n = std::min(row, want - done);
+    std::memcpy(s.top_row + static_cast<ptrdiff_t>(y) * s.row_step, static_cast<const uint8_t*>(bits) + done, n);
+    done += n;
+  }
+  return static_cast<LONG>(done);
+}
+
+UINT WINAPI GetDIBColorTable(HDC hdc, UINT start, UINT count, RGBQUAD* colors) noexcept {
+  auto dc = GetDc(hdc);
+  if (!dc || !colors || !dc->state.bitmap || !dc->state.bitmap->is_dib) return 0;
+  const auto& t = dc->state.bitmap->colors;
+  if (start >= t.size()) return 0;
+  const UINT n = static_cast<UINT>(std::min<size_t>(count, t.size() - start));
+  std::copy(t.begin() + start, t.begin() + start + n, colors);
+  return n;
+}
+
+UINT WINAPI SetDIBColorTable(HDC hdc, UINT start, UINT count, const RGBQUAD* colors) noexcept {
+  auto dc = GetDc(hdc);
+  if (!dc || !colors || !dc->state.bitmap || !dc->state.bitmap->is_dib) return 0;
+  auto& t = dc->state.bitmap->colors;
+  if (start >= t.size()) return 0;
+  const UINT n = static_cast<UINT>(std::min<size_t>(count, t.size() - start));
+  std::copy(colors, colors + n, t.begin() + start);
+  return n;
+}
+
+HBITMAP WINAPI CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
+                              const BITMAPINFO* info, UINT usage) noexcept {
+  if (!header) return nullptr;
+  LONG w = header->biWidth, hgt = header->biHeight;
+  if (header->biSize == sizeof(BITMAPCOREHEADER)) {
+    const auto* core = reinterpret_cast<const BITMAPCOREHEADER*>(header);
+    w = core->bcWidth;
+    hgt = core->bcHeight;
+  }
+  if (hgt == INT32_MIN) return nullptr;
+  HBITMAP b = CreateCompatibleBitmap(hdc, w, hgt < 0 ? -hgt : hgt);
+  if (!b) return nullptr;
+  if ((init & CBM_INIT) && bits && info) {
+    const LONG lines = hgt < 0 ? -hgt : hgt;
+    SetDIBits(hdc, b, 0, static_cast<UINT>(lines), bits, info, usage);
+  }
+  return b;
+}

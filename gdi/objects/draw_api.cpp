@@ -1,0 +1,665 @@
+// Drawing entry points: each converts logical coordinates to device pixels with the platform's
+// rounding, realises the DC's pen and brush for the target surface, limits the work to the clip, and
+// hands the device-space job to gdi/scan. Nothing here touches a pixel directly.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "blit.h"
+#include "dc.h"
+#include "dib_info.h"
+#include "handle_table.h"
+#include "qel_gdi_limits.h"
+#include "raster.h"
+
+using namespace qel::gdi;
+
+namespace {
+
+// Everything one drawing call needs, gathered once.
+struct Target {
+  std::shared_ptr<Dc> dc;
+  DibSurface surface{};
+  Region clip;
+  std::vector<RECT> clip_rects;
+  ClipRects clip_view{nullptr, 0};
+  bool mono_device = false;
+};
+
+// False when there is nothing to draw on (the screen DC, a bad handle); callers then report success
+// for a valid DC, as drawing on the screen succeeds without visible pixels here.
+bool Gather(HDC hdc, Target* t) {
+  t->dc = GetDc(hdc);
+  if (!t->dc) return false;
+  if (!t->dc->Surface(&t->surface)) return false;
+  t->clip = t->dc->EffectiveClip();
+  t->clip_rects = t->clip.Rects();
+  t->clip_view = {t->clip_rects.data(), t->clip_rects.size()};
+  t->mono_device = t->dc->state.bitmap && !t->dc->state.bitmap->is_dib && t->dc->state.bitmap->bit_count == 1;
+  return true;
+}
+
+// PALETTEINDEX takes the DC palette's entry (out-of-range indices give entry 0); PALETTERGB and plain
+// colours keep their RGB; DIBINDEX passes through for the surface to resolve.
+COLORREF Resolve(const Dc& dc, COLORREF c) {
+  const uint32_t tag = c >> 24;
+  if ((c & 0xFFFF0000u) == kDibIndexTag) return c;
+  if (tag == 0x01) {
+    if (!dc.state.palette || dc.state.palette->entries.empty()) return 0;
+    const auto& e = dc.state.palette->entries;
+    const size_t i = (c & 0xFFFF) < e.size() ? (c & 0xFFFF) : 0;
+    return RGB(e[i].peRed, e[i].peGreen, e[i].peBlue);
+  }
+  return c & 0x00FFFFFFu;
+}
+
+bool HatchBit(ULONG_PTR hatch, int x, int y) {
+  switch (hatch) {
+    case HS_HORIZONTAL: return y == 3;
+    case HS_VERTICAL: return x == 4;
+    case HS_FDIAGONAL: return x == y;
+    case HS_BDIAGONAL: return x == 7 - y;
+    case HS_CROSS: return y == 3 || x == 4;
+    case HS_DIAGCROSS: return x == y || x == 7 - y;
+    default: return true;  // indices past HS_DIAGCROSS paint solid (probed with 6)
+  }
+}
+
+// A brush realised for one surface; owns the pattern memory BrushFill points at.
+struct RealBrush {
+  BrushFill fill{};
+  std::vector<uint32_t> pattern;
+  std::vector<uint8_t> opaque;
+};
+
+void Realise(const Target& t, const Brush* brush, RealBrush* out) {
+  const Dc& dc = *t.dc;
+  BrushFill& f = out->fill;
+  f.origin_x = dc.state.brush_origin.x;
+  f.origin_y = dc.state.brush_origin.y;
+  if (!brush || brush->style == BS_NULL) {
+    f.kind = BrushFill::Kind::kNull;
+    return;
+  }
+  const COLORREF bk = Resolve(dc, dc.state.bk_color);
+  if (brush->style == BS_SOLID) {
+    const COLORREF color = Resolve(dc, brush->dc_brush ? dc.state.dc_brush_color : brush->color);
+    if (t.mono_device && (color & 0xFFFF0000u) != kDibIndexTag) {
+      out->pattern.assign(64, 0);
+      DitherMonoBrush(color, out->pattern.data());
+      f.kind = BrushFill::Kind::kPattern;
+      f.pattern = out->pattern.data();
+      f.pattern_width = f.pattern_height = 8;
+      return;
+    }
+    f.kind = BrushFill::Kind::kSolid;
+    f.solid = ColorToPenPixel(t.surface, color, bk);
+    return;
+  }
+  if (brush->style == BS_HATCHED) {
+    const uint32_t fg = ColorToPenPixel(t.surface, Resolve(dc, brush->color), bk);
+    const uint32_t bg = ColorToPixel(t.surface, bk);
+    out->pattern.resize(64);
+    if (dc.state.bk_mode == TRANSPARENT) out->opaque.resize(64);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) {
+        const bool on = HatchBit(brush->hatch, x, y);
+        out->pattern[y * 8 + x] = on ? fg : bg;
+        if (!out->opaque.empty()) out->opaque[y * 8 + x] = on ? 1 : 0;
+      }
+    f.kind = BrushFill::Kind::kPattern;
+    f.pattern = out->pattern.data();
+    f.opaque = out->opaque.empty() ? nullptr : out->opaque.data();
+    f.pattern_width = f.pattern_height = 8;
+    return;
+  }
+  if (brush->pattern) {
+    Bitmap& p = *brush->pattern;
+    DibSurface src = p.Surface();
+    std::vector<RGBQUAD> resolved;
+    if (brush->dib_usage == DIB_PAL_COLORS && !brush->pal_indices.empty() && dc.state.palette &&
+        !dc.state.palette->entries.empty()) {
+      const auto& e = dc.state.palette->entries;
+      resolved = p.colors;
+      for (size_t i = 0; i < brush->pal_indices.size() && i < resolved.size(); ++i) {
+        const PALETTEENTRY& pe = e[brush->pal_indices[i] % e.size()];
+        resolved[i] = {pe.peBlue, pe.peGreen, pe.peRed, 0};
+      }
+      src.colors = resolved.data();
+      src.color_count = static_cast<uint32_t>(resolved.size());
+    }
+    // A monochrome device pattern takes the DC's text colour for 0 and background colour for 1.
+    const bool mono = !p.is_dib && p.bit_count == 1 && brush->style == BS_PATTERN;
+    const uint32_t text_pixel = ColorToPixel(t.surface, Resolve(dc, dc.state.text_color));
+    const uint32_t bk_pixel = ColorToPixel(t.surface, bk);
+    out->pattern.resize(static_cast<size_t>(p.width) * static_cast<size_t>(p.height));
+    for (int32_t y = 0; y < p.height; ++y)
+      for (int32_t x = 0; x < p.width; ++x) {
+        const uint32_t v = ReadPixel(src, x, y);
+        out->pattern[static_cast<size_t>(y) * p.width + x] =
+            mono ? (v ? bk_pixel : text_pixel) : ColorToPixel(t.surface, PixelToColor(src, v));
+      }
+    f.kind = BrushFill::Kind::kPattern;
+    f.pattern = out->pattern.data();
+    f.pattern_width = p.width;
+    f.pattern_height = p.height;
+    return;
+  }
+  f.kind = BrushFill::Kind::kNull;
+}
+
+// The pen as the rasteriser sees it, plus its device width (> 1 means a wide pen).
+struct RealPen {
+  CosmeticPen pen{};
+  std::vector<uint32_t> user_style;
+  bool null = true;
+  int32_t device_width = 1;
+  bool inside_frame = false;
+  COLORREF color = 0;
+};
+
+void Realise(const Target& t, const Pen* pen, RealPen* out) {
+  const Dc& dc = *t.dc;
+  if (!pen || pen->DashStyle() == PS_NULL) return;
+  out->null = false;
+  const COLORREF bk = Resolve(dc, dc.state.bk_color);
+  out->color = Resolve(dc, pen->dc_pen ? dc.state.dc_pen_color : pen->color);
+  CosmeticPen& c = out->pen;
+  c.pixel = ColorToPenPixel(t.surface, out->color, bk);
+  DWORD style = pen->DashStyle();
+  if (style == PS_INSIDEFRAME) {
+    style = PS_SOLID;
+    out->inside_frame = true;
+  }
+  c.style = style;
+  if (style == PS_USERSTYLE) {
+    out->user_style.assign(pen->user_style.begin(), pen->user_style.end());
+    c.user_style = out->user_style.data();
+    c.user_style_count = out->user_style.size();
+  }
+  c.rop2 = dc.state.rop2;
+  c.bk_mode = dc.state.bk_mode;
+  c.bk_pixel = ColorToPixel(t.surface, bk);
+  // A pen's width is logical; it widens with the x scale of the transform. Cosmetic pens stay thin.
+  const bool cosmetic = pen->extended && !pen->IsGeometric();
+  if (!cosmetic && pen->width > 1) {
+    const Matrix m = dc.WorldToDevice();
+    const double scale = std::sqrt(std::fabs(m.m11 * m.m22 - m.m12 * m.m21));
+    const double w = pen->width * scale;
+    out->device_width = w > 1 ? static_cast<int32_t>(std::min(w + 0.5, 1.0e6)) : 1;
+    if (out->device_width > 1) c.style = PS_SOLID;  // wide pens are solid here
+  }
+}
+
+bool ToDevicePoints(const Dc& dc, const POINT* pts, size_t n, std::vector<POINT>* out) {
+  if (n > kMaxPointsPerCall) return false;
+  const Matrix m = dc.WorldToDevice();
+  out->resize(n);
+  for (size_t i = 0; i < n; ++i) (*out)[i] = TransformRounded(m, pts[i].x, pts[i].y);
+  return true;
+}
+
+// Wide pens: each segment as a filled quadrilateral and each vertex as a disc of the pen's width
+// (round caps and joins, the platform's default for wide pens). Close to the platform, not exact.
+void WidePolyline(const Target& t, const POINT* pts, size_t n, const RealPen& pen, bool closed) {
+  RealBrush solid;
+  solid.fill.kind = BrushFill::Kind::kSolid;
+  solid.fill.solid = pen.pen.pixel;
+  const int rop2 = t.dc->state.rop2;
+  const double half = pen.device_width / 2.0;
+  const size_t segments = closed ? n : (n ? n - 1 : 0);
+  for (size_t i = 0; i < segments; ++i) {
+    const POINT a = pts[i], b = pts[(i + 1) % n];
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double len = std::sqrt(dx * dx + dy * dy);
+    if (len > 0) {
+      const double nx = -dy / len * half, ny = dx / len * half;
+      POINT quad[4] = {{RoundToDevice(a.x + nx), RoundToDevice(a.y + ny)},
+                       {RoundToDevice(b.x + nx), RoundToDevice(b.y + ny)},
+                       {RoundToDevice(b.x - nx), RoundToDevice(b.y - ny)},
+                       {RoundToDevice(a.x - nx), RoundToDevice(a.y - ny)}};
+      const INT four = 4;
+      FillPolygon(t.surface, t.clip_view, quad, &four, 1, WINDING, solid.fill, rop2);
+    }
+  }
+  for (size_t i = 0; i < n; ++i) {
+    const LONG l = pts[i].x - pen.device_width / 2, tp = pts[i].y - pen.device_width / 2;
+    const RECT disc{l, tp, l + pen.device_width + 1, tp + pen.device_width + 1};
+    FillEllipse(t.surface, t.clip_view, disc, solid.fill, rop2);
+  }
+}
+
+void StrokePolyline(const Target& t, const std::vector<POINT>& pts, const RealPen& pen, bool closed) {
+  if (pen.null || pts.empty()) return;
+  if (pen.device_width > 1) {
+    WidePolyline(t, pts.data(), pts.size(), pen, closed);
+    return;
+  }
+  if (closed) {
+    const INT count = static_cast<INT>(pts.size());
+    FramePolygon(t.surface, t.clip_view, pts.data(), &count, 1, pen.pen, nullptr);
+  } else {
+    CosmeticPolyline(t.surface, t.clip_view, pts.data(), pts.size(), pen.pen, nullptr);
+  }
+}
+
+std::vector<POINT> RectCorners(const RECT& r) {
+  return {{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}};
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Lines
+// ---------------------------------------------------------------------------------------------------
+
+BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT old) noexcept {
+  auto dc = GetDc(hdc);
+  if (!dc) return FALSE;
+  if (old) *old = dc->state.current_position;
+  dc->state.current_position = {x, y};
+  return TRUE;
+}
+
+BOOL WINAPI LineTo(HDC hdc, int x, int y) noexcept {
+  Target t;
+  if (!Gather(hdc, &t)) {
+    if (!t.dc) return FALSE;
+    t.dc->state.current_position = {x, y};
+    return TRUE;
+  }
+  const POINT logical[2] = {t.dc->state.current_position, {x, y}};
+  std::vector<POINT> dev;
+  ToDevicePoints(*t.dc, logical, 2, &dev);
+  RealPen pen;
+  Realise(t, t.dc->state.pen.get(), &pen);
+  StrokePolyline(t, dev, pen, false);
+  t.dc->state.current_position = {x, y};
+  return TRUE;
+}
+
+BOOL WINAPI Polyline(HDC hdc, const POINT* points, int count) noexcept {
+  if (count < 2 || !points) return FALSE;
+  Target t;
+  if (!Gather(hdc, &t)) return t.dc ? TRUE : FALSE;
+  std::vector<POINT> dev;
+  if (!ToDevicePoints(*t.dc, points, static_cast<size_t>(count), &dev)) return FALSE;
+  RealPen pen;
+  Realise(t, t.dc->state.pen.get(), &pen);
+  StrokePolyline(t, dev, pen, false);
+  return TRUE;
+}
+
+BOOL WINAPI PolylineTo(HDC hdc, const POINT* points, DWORD count) noexcept {
+  auto dc = GetDc(hdc);
+  if (!dc || !points || count == 0 || count > kMaxPointsPerCall) return FALSE;
+  std::vector<POINT> all;
+  all.reserve(count + 1);
+  all.push_back(dc->state.current_position);
+  all.insert(all.end(), points, points + count);
+  Target t;
+  if (Gather(hdc, &t)) {
+    std::vector<POINT> dev;
+    ToDevicePoints(*t.dc, all.data(), all.size(), &dev);
+    RealPen pen;
+    Realise(t, t.dc->state.pen.get(), &pen);
+    StrokePolyline(t, dev, pen, false);
+  }
+  dc->state.current_position = points[count - 1];
+  return TRUE;
+}
+
+BOOL WINAPI PolyPolyline(HDC hdc, const POINT* points, const DWORD* counts, DWORD polylines) noexcept {
+  if (!points || !counts || polylines == 0 || polylines > kMaxFiguresPerCall) return FALSE;
+  uint64_t total = 0;
+  for (DWORD i = 0; i < polylines; ++i) {
+    if (counts[i] < 2) return FALSE;
+    total += counts[i];
+  }
+  if (total > kMaxPointsPerCall) return FALSE;
+  Target t;
+  if (!Gather(hdc, &t)) return t.dc ? TRUE : FALSE;
+  RealPen pen;
+  Realise(t, t.dc->state.pen.get(), &pen);
+  size_t at = 0;
+  for (DWORD i = 0; i < polylines; ++i) {
+    std::vector<POINT> dev;
+    ToDevicePoints(*t.dc, points + at, counts[i], &dev);
+    StrokePolyline(t, dev, pen, false);
+    at += counts[i];
+  }
+  return TRUE;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Filled shapes
+// ---------------------------------------------------------------------------------------------------
+
+BOOL WINAPI PolyPolygon(HDC hdc, const POINT* points, const INT* counts, int polygons) noexcept {
+  if (!points || !counts || polygons <= 0 || static_cast<size_t>(polygons) > kMaxFiguresPerCall) return FALSE;
+  uint64_t total = 0;
+  for (int i = 0; i < polygons; ++i) {
+    if (counts[i] < 2) return FALSE;
+    total += static_cast<uint64_t>(counts[i]);
+  }
+  if (total > kMaxPointsPerCall) return FALSE;
+  Target t;
+  if (!Gather(hdc, &t)) return t.dc ? TRUE : FALSE;
+  std::vector<POINT> dev;
+  ToDevicePoints(*t.dc, points, static_cast<size_t>(total), &dev);
+  RealBrush brush;
+  Realise(t, t.dc->state.brush.get(), &brush);
+  if (brush.fill.kind != BrushFill::Kind::kNull)
+    FillPolygon(t.surface, t.clip_view, dev.data(), counts, static_cast<size_t>(polygons),
+                t.dc->state.poly_fill_mode, brush.fill, t.dc->state.rop2);
+  RealPen pen;
+  Realise(t, t.dc->state.pen.get(), &pen);
+  size_t at = 0;
+  for (int i = 0; i < polygons; ++i) {
+    std::vector<POINT> figure(dev.begin() + static_cast<ptrdiff_t>(at),
+                              dev.begin() + static_cast<ptrdiff_t>(at + static_cast<size_t>(counts[i])));
+    StrokePolyline(t, figure, pen, true);
+    at += static_cast<size_t>(counts[i]);
+  }
+  return TRUE;
+}
+
+BOOL WINAPI Polygon(HDC hdc, const POINT* points, int count) noexcept {
+  if (count < 2) return FALSE;
+  const INT n = count;
+  return PolyPolygon(hdc, points, &n, 1);
+}
+
+BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) noexcept {
+  Target t;
+  if (!Gather(hdc, &t)) return t.dc ? TRUE : FALSE;
+  const Dc& dc = *t.dc;
+  const Matrix m = dc.WorldToDevice();
+  if (!IsAxisAligned(m)) {
+    const POINT corners[4] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
+    return Polygon(hdc, corners, 4);
+  }
+  const POINT a = TransformRounded(m, left, top);
+  const POINT b = TransformRounded(m, right, bottom);
+  RECT r{a.x, a.y, b.x, b.y};
+  // In GM_ADVANCED the rectangle includes its right and bottom edges (probed): one more pixel each.
+  if (dc.state.graphics_mode == GM_ADVANCED) {
+    if (r.right >= r.left) ++r.right; else ++r.left;
+    if (r.bottom >= r.top) ++r.bottom; else ++r.top;
+  }
+  RealBrush brush;
+  Realise(t, dc.state.brush.get(), &brush);
+  RealPen pen;
+  Realise(t, dc.state.pen.get(), &pen);
+  if (pen.null || pen.device_width <= 1) {
+    RectangleDevice(t.surface, t.clip_view, r, pen.null ? nullptr : &pen.pen, brush.fill, dc.state.rop2);
+    return TRUE;
+  }
+  // Wide frame: centred on the outline, or inside it for PS_INSIDEFRAME.
+  RECT n{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right) - 1,
+         std::max(r.top, r.bottom) - 1};
+  if (pen.inside_frame) {
+    const LONG inset = pen.device_width / 2;
+    n = {n.left + inset, n.top + inset, n.right - inset, n.bottom - inset};
+  }
+  if (brush.fill.kind != BrushFill::Kind::kNull) {
+    const RECT inner{n.left, n.top, n.right, n.bottom};
+    FillRects(t.surface, t.clip_view, &inner, 1, brush.fill, dc.state.rop2);
+  }
+  StrokePolyline(t, RectCorners(n), pen, true);
+  return TRUE;
+}
+
+BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) noexcept {
+  Target t;
+  if (!Gather(hdc, &t)) return t.dc ? TRUE : FALSE;
+  const Dc& dc = *t.dc;
+  const Matrix m = dc.WorldToDevice();
+  const POINT a = TransformRounded(m, left, top);
+  const POINT b = TransformRounded(m, right, bottom);
+  const RECT r{a.x, a.y, b.x, b.y};
+  RealBrush brush;
+  Realise(t, dc.state.brush.get(), &brush);
+  RealPen pen;
+  Realise(t, dc.state.pen.get(), &pen);
+  if (pen.null || pen.device_width <= 1) {
+    EllipseDevice(t.surface, t.clip_view, r, pen.null ? nullptr : &pen.pen, brush.fill, dc.state.rop2);
+    return TRUE;
+  }
+  // Wide outline: the filled outer ellipse in the pen colour, then the interior with the brush.
+  const LONG h = pen.inside_frame ? 0 : pen.device_width / 2;
+  const RECT n{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
+               std::max(r.top, r.bottom)};
+  RealBrush ink;
+  ink.fill.kind = BrushFill::Kind::kSolid;
+  ink.fill.solid = pen.pen.pixel;
+  const RECT outer{n.left - h, n.top - h, n.right + h, n.bottom + h};
+  FillEllipse(t.surface, t.clip_view, outer, ink.fill, dc.state.rop2);
+  const LONG w = pen.device_width;
+  const RECT inner{outer.left + w, outer.top + w, outer.right - w, outer.bottom - w};
+  if (brush.fill.kind != BrushFill::Kind::kNull && inner.right > inner.left && inner.bottom > inner.top)
+    FillEllipse(t.surface, t.clip_view, inner, brush.fill, dc.state.rop2);
+  return TRUE;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Pixels
+// ---------------------------------------------------------------------------------------------------
+
+COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color) noexcept {
+  Target t;
+  if (!Gather(hdc, &t)) return t.dc ? color : CLR_INVALID;
+  const POINT p = t.dc->ToDevice(x, y);
+  const uint32_t pixel = ColorToPixel(t.surface, Resolve(*t.dc, color));
+  if (!SetPixelDevice(t.surface, t.clip_view, p.x, p.y, pixel)) return CLR_INVALID;
+  return PixelToColor(t.surface, pixel);
+}
+
+BOOL WINAPI SetPixelV(HDC hdc, int x, int y, COLORREF color) noexcept {
+  return SetPixel(hdc, x, y, color) != CLR_INVALID ? TRUE : FALSE;
+}
+
+COLORREF WINAPI GetPixel(HDC hdc, int x, int y) noexcept {
+  Target t;
+  if (!Gather(hdc, &t)) return CLR_INVALID;
+  const POINT p = t.dc->ToDevice(x, y);
+  if (!t.clip.Contains(p.x, p.y)) return CLR_INVALID;
+  return PixelToColor(t.surface, ReadPixel(t.surface, p.x, p.y));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Blits
+// ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+bool RopUsesSource(DWORD rop) { return (((rop >> 2) ^ rop) & 0x330000) != 0; }
+bool RopUsesPattern(DWORD rop) { return (((rop >> 4) ^ rop) & 0x0F0000) != 0; }
+
+BlitRect DeviceBlitRect(const Dc& dc, int x, int y, int w, int h) {
+  const Matrix m = dc.WorldToDevice();
+  const POINT a = TransformRounded(m, x, y);
+  const POINT b = TransformRounded(m, static_cast<LONG>(int64_t{x} + w), static_cast<LONG>(int64_t{y} + h));
+  return {a.x, a.y, b.x - a.x, b.y - a.y};
+}
+
+BlitTarget TargetOf(const Target& t) {
+  BlitTarget b;
+  b.surface = &t.surface;
+  b.kind = t.mono_device ? SurfaceKind::kMonoDevice : SurfaceKind::kDib;
+  b.clip = &t.clip_view;
+  return b;
+}
+
+StretchMode ModeOf(const Dc& dc) { return static_cast<StretchMode>(dc.state.stretch_mode); }
+
+}  // namespace
+
+BOOL WINAPI PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) noexcept {
+  Target t;
+  if (!Gather(hdc, &t)) return t.dc ? TRUE : FALSE;
+  RealBrush brush;
+  Realise(t, t.dc->state.brush.get(), &brush);
+  const BlitFail f = PatBlit(TargetOf(t), DeviceBlitRect(*t.dc, x, y, width, height), &brush.fill, rop);
+  return f == BlitFail::kNone ? TRUE : FALSE;
+}
+
+BOOL WINAPI StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int src_x, int src_y,
+                       int src_width, int src_height, DWORD rop) noexcept {
+  if (!RopUsesSource(rop)) return PatBlt(dst, x, y, width, height, rop);
+  Target t;
+  if (!Gather(dst, &t)) return t.dc ? TRUE : FALSE;
+  auto sdc = GetDc(src);
+  if (!sdc) return FALSE;
+  DibSurface ss{};
+  if (!sdc->Surface(&ss)) return FALSE;
+  RealBrush brush;
+  if (RopUsesPattern(rop)) Realise(t, t.dc->state.brush.get(), &brush);
+  BlitSource bs;
+  bs.surface = &ss;
+  bs.kind = (sdc->state.bitmap && !sdc->state.bitmap->is_dib && sdc->state.bitmap->bit_count == 1)
+                ? SurfaceKind::kMonoDevice
+                : SurfaceKind::kDib;
+  BlitColors colors;
+  colors.dst_text = Resolve(*t.dc, t.dc->state.text_color);
+  colors.dst_bk = Resolve(*t.dc, t.dc->state.bk_color);
+  colors.src_bk = Resolve(*sdc, sdc->state.bk_color);
+  const BlitFail f = StretchBlit(TargetOf(t), DeviceBlitRect(*t.dc, x, y, width, height), bs,
+                                 DeviceBlitRect(*sdc, src_x, src_y, src_width, src_height),
+                                 RopUsesPattern(rop) ? &brush.fill : nullptr, rop, ModeOf(*t.dc), colors);
+  return f == BlitFail::kNone ? TRUE : FALSE;
+}
+
+BOOL WINAPI BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int src_x, int src_y,
+                   DWORD rop) noexcept {
+  return StretchBlt(dst, x, y, width, height, src, src_x, src_y, width, height, rop);
+}
+
+int WINAPI StretchDIBits(HDC hdc, int x, int y, int width, int height, int src_x, int src_y,
+                         int src_width, int src_height, const void* bits, const BITMAPINFO* info,
+                         UINT usage, DWORD rop) noexcept {
+  Target t;
+  if (!Gather(hdc, &t)) return t.dc && bits && info ? src_height : 0;
+  if (!RopUsesSource(rop)) return PatBlt(hdc, x, y, width, height, rop) ? src_height : 0;
+  if (!bits || !info) return 0;
+  DibInfo d;
+  if (ParseDibInfo(info, usage, t.dc->state.palette.get(), false, &d) != DibFail::kNone) return 0;
+  const DibSurface ss = DescribeDib(d, const_cast<uint8_t*>(static_cast<const uint8_t*>(bits)));
+  BlitSource bs;
+  bs.surface = &ss;
+  RealBrush brush;
+  if (RopUsesPattern(rop)) Realise(t, t.dc->state.brush.get(), &brush);
+  BlitColors colors;
+  colors.dst_text = Resolve(*t.dc, t.dc->state.text_color);
+  colors.dst_bk = Resolve(*t.dc, t.dc->state.bk_color);
+  // The source rectangle's y counts from the bottom row of a bottom-up DIB.
+  const int32_t top = d.top_down ? src_y : d.height - src_y - src_height;
+  const BlitFail f = StretchBlit(TargetOf(t), DeviceBlitRect(*t.dc, x, y, width, height), bs,
+                                 {src_x, top, src_width, src_height},
+                                 RopUsesPattern(rop) ? &brush.fill : nullptr, rop, ModeOf(*t.dc), colors);
+  return f == BlitFail::kNone ? d.height : 0;
+}
+
+int WINAPI SetDIBitsToDevice(HDC hdc, int x, int y, DWORD width, DWORD height, int src_x, int src_y,
+                             UINT start_scan, UINT scan_count, const void* bits, const BITMAPINFO* info,
+                             UINT usage) noexcept {
+  Target t;
+  if (!Gather(hdc, &t)) return t.dc && bits && info ? static_cast<int>(scan_count) : 0;
+  if (!bits || !info || scan_count == 0) return 0;
+  DibInfo d;
+  if (ParseDibInfo(info, usage, t.dc->state.palette.get(), false, &d) != DibFail::kNone) return 0;
+  if (width > static_cast<DWORD>(kMaxBlitExtent) || height > static_cast<DWORD>(kMaxBlitExtent)) return 0;
+  const uint64_t last = uint64_t{start_scan} + scan_count;
+  if (start_scan >= static_cast<UINT>(d.height)) return 0;
+  const UINT lines = static_cast<UINT>(std::min<uint64_t>(last, static_cast<uint64_t>(d.height)) - start_scan);
+  // bits holds scan lines [start_scan, start_scan + lines) only.
+  DibInfo part = d;
+  part.height = static_cast<int32_t>(lines);
+  const DibSurface ss = DescribeDib(part, const_cast<uint8_t*>(static_cast<const uint8_t*>(bits)));
+  const int32_t w = static_cast<int32_t>(width), h = static_cast<int32_t>(height);
+  int32_t src_top = d.top_down ? src_y - static_cast<int32_t>(start_scan)
+                               : static_cast<int32_t>(start_scan + lines) - src_y - h;
+  const POINT origin = t.dc->ToDevice(x, y);
+  BlitSource bs;
+  bs.surface = &ss;
+  BlitColors colors;
+  colors.dst_text = Resolve(*t.dc, t.dc->state.text_color);
+  colors.dst_bk = Resolve(*t.dc, t.dc->state.bk_color);
+  const BlitFail f = StretchBlit(TargetOf(t), {origin.x, origin.y, w, h}, bs, {src_x, src_top, w, h}, nullptr,
+                                 SRCCOPY, StretchMode::kColorOnColor, colors);
+  return f == BlitFail::kNone ? static_cast<int>(lines) : 0;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Region painting: the region is in logical units and becomes device rectangles first.
+// ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+bool DeviceRegion(const Dc& dc, const Region& logical, Region* out) {
+  const Matrix m = dc.WorldToDevice();
+  if (!IsAxisAligned(m)) return false;
+  std::vector<RECT> rects;
+  rects.reserve(logical.Rects().size());
+  for (const RECT& r : logical.Rects()) {
+    const POINT a = TransformRounded(m, r.left, r.top);
+    const POINT b = TransformRounded(m, r.right, r.bottom);
+    rects.push_back({std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)});
+  }
+  return Region::FromRects(rects.data(), rects.size(), out);
+}
+
+BOOL PaintRegionWith(HDC hdc, HRGN region, const Brush* brush_override, int rop2_override) {
+  Target t;
+  if (!Gather(hdc, &t)) return t.dc ? TRUE : FALSE;
+  auto rgn = GetRegion(region);
+  if (!rgn) return FALSE;
+  Region dev;
+  if (!DeviceRegion(*t.dc, rgn->region, &dev)) return FALSE;
+  RealBrush brush;
+  Realise(t, brush_override ? brush_override : t.dc->state.brush.get(), &brush);
+  if (rop2_override == R2_NOT) {
+    brush.fill.kind = BrushFill::Kind::kSolid;
+    brush.fill.solid = 0;
+  }
+  const auto& rects = dev.Rects();
+  FillRects(t.surface, t.clip_view, rects.data(), rects.size(), brush.fill,
+            rop2_override ? rop2_override : t.dc->state.rop2);
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL WINAPI FillRgn(HDC hdc, HRGN region, HBRUSH brush) noexcept {
+  auto b = GetBrush(brush);
+  if (!b) return FALSE;
+  return PaintRegionWith(hdc, region, b.get(), 0);
+}
+
+BOOL WINAPI PaintRgn(HDC hdc, HRGN region) noexcept { return PaintRegionWith(hdc, region, nullptr, 0); }
+
+BOOL WINAPI InvertRgn(HDC hdc, HRGN region) noexcept { return PaintRegionWith(hdc, region, nullptr, R2_NOT); }
+
+BOOL WINAPI FrameRgn(HDC hdc, HRGN region, HBRUSH brush, int width, int height) noexcept {
+  auto rgn = GetRegion(region);
+  auto b = GetBrush(brush);
+  if (!rgn || !b || width <= 0 || height <= 0) return FALSE;
+  // The frame is the region minus the region shrunk by width x height on every side.
+  Region inner = rgn->region;
+  const LONG shifts[4][2] = {{width, 0}, {-width, 0}, {0, height}, {0, -height}};
+  for (const auto& s : shifts) {
+    Region moved = rgn->region;
+    moved.Offset(s[0], s[1]);
+    if (!inner.Combine(inner, moved, RGN_AND)) return FALSE;
+  }
+  Region frame;
+  if (!frame.Combine(rgn->region, inner, RGN_DIFF)) return FALSE;
+  auto o = std::make_shared<RegionObject>();
+  o->region = std::move(frame);
+  HRGN tmp = static_cast<HRGN>(HandleTable::Instance().Insert(o));
+  if (!tmp) return FALSE;
+  const BOOL ok = PaintRegionWith(hdc, tmp, b.get(), 0);
+  HandleTable::Instance().Remove(tmp);
+  return ok;
+}

@@ -1,0 +1,180 @@
+// Handle encoding and slot management for every GDI object of the linux layer.
+#include "handle_table.h"
+
+#include <cstdlib>
+#include <new>
+
+#include "qel_gdi_limits.h"
+
+namespace qel::gdi {
+namespace {
+
+// Handle value layout (64-bit):  [63..32] generation (never 0) | [31..24] OBJ_* type | [23..0] index+1.
+// Small integers and ordinary pointers fail the generation or type check, so they never resolve.
+constexpr uint64_t kIndexMask = 0xFFFFFF;
+
+uint64_t Encode(uint32_t index, uint32_t generation, DWORD type) {
+  return (uint64_t{generation} << 32) | (uint64_t{type & 0xFF} << 24) | (uint64_t{index} + 1);
+}
+
+}  // namespace
+
+struct HandleTable::Slot {
+  std::shared_ptr<GdiObject> object;
+  uint32_t generation = 0;
+  uint32_t next_free = 0;  // 1-based
+};
+
+HandleTable& HandleTable::Instance() {
+  static HandleTable* table = new HandleTable();  // never destroyed: handles may be used at exit
+  return *table;
+}
+
+HGDIOBJ HandleTable::Insert(std::shared_ptr<GdiObject> object) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return InsertLocked(std::move(object), false);
+}
+
+HGDIOBJ HandleTable::InsertStock(std::shared_ptr<GdiObject> object) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return InsertLocked(std::move(object), true);
+}
+
+HGDIOBJ HandleTable::InsertLocked(std::shared_ptr<GdiObject> object, bool stock) {
+  if (!object) return nullptr;
+  if (!slots_) {
+    slots_.reset(new (std::nothrow) Slot[kMaxHandles]);
+    if (!slots_) return nullptr;
+  }
+  uint32_t index = 0;
+  if (free_head_ != 0) {
+    index = free_head_ - 1;
+    free_head_ = slots_[index].next_free;
+  } else if (slot_count_ < kMaxHandles) {
+    index = slot_count_++;
+  } else {
+    return nullptr;
+  }
+  Slot& slot = slots_[index];
+  slot.generation = slot.generation == 0xFFFFFFFFu ? 1 : slot.generation + 1;
+  object->stock = stock;
+  object->handle = reinterpret_cast<HGDIOBJ>(static_cast<uintptr_t>(Encode(index, slot.generation, object->type)));
+  slot.object = std::move(object);
+  ++live_;
+  return slot.object->handle;
+}
+
+std::shared_ptr<GdiObject> HandleTable::Lookup(HGDIOBJ handle) const {
+  const uint64_t v = reinterpret_cast<uintptr_t>(handle);
+  const uint64_t index_plus_one = v & kIndexMask;
+  const uint32_t generation = static_cast<uint32_t>(v >> 32);
+  if (index_plus_one == 0 || generation == 0) return nullptr;
+  std::lock_guard<std::mutex> lock(mutex_);
+  const uint32_t index = static_cast<uint32_t>(index_plus_one - 1);
+  if (index >= slot_count_) return nullptr;
+  const Slot& slot = slots_[index];
+  if (!slot.object || slot.generation != generation || slot.object->handle != handle) return nullptr;
+  return slot.object;
+}
+
+void HandleTable::RemoveLocked(uint32_t index) {
+  Slot& slot = slots_[index];
+  std::shared_ptr<GdiObject> dying = std::move(slot.object);
+  slot.object.reset();
+  slot.next_free = free_head_;
+  free_head_ = index + 1;
+  --live_;
+  // dying is released after the slot is recycled; its destructor takes no lock of ours.
+  dying.reset();
+}
+
+bool HandleTable::Delete(HGDIOBJ handle) {
+  std::shared_ptr<GdiObject> o = Lookup(handle);
+  if (!o) return false;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!o->handle || o->handle != handle) return false;
+  if (o->stock) return true;
+  if (o->select_count > 0) {
+    o->delete_pending = true;
+    return true;
+  }
+  const uint32_t index = static_cast<uint32_t>((reinterpret_cast<uintptr_t>(handle) & kIndexMask) - 1);
+  if (slots_[index].object != o) return false;
+  RemoveLocked(index);
+  o->handle = nullptr;
+  return true;
+}
+
+bool HandleTable::Remove(HGDIOBJ handle) {
+  std::shared_ptr<GdiObject> o = Lookup(handle);
+  if (!o) return false;
+  std::lock_guard<std::mutex> lock(mutex_);
+  const uint32_t index = static_cast<uint32_t>((reinterpret_cast<uintptr_t>(handle) & kIndexMask) - 1);
+  if (slots_[index].object != o) return false;
+  RemoveLocked(index);
+  o->handle = nullptr;
+  return true;
+}
+
+void HandleTable::Retain(GdiObject* object) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  RetainLocked(object);
+}
+
+void HandleTable::Release(GdiObject* object) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ReleaseLocked(object);
+}
+
+void HandleTable::RetainLocked(GdiObject* object) {
+  if (object) ++object->select_count;
+}
+
+void HandleTable::ReleaseLocked(GdiObject* object) {
+  if (!object || object->select_count == 0) return;
+  if (--object->select_count > 0 || !object->delete_pending || object->stock || !object->handle) return;
+  const uint32_t index =
+      static_cast<uint32_t>((reinterpret_cast<uintptr_t>(object->handle) & kIndexMask) - 1);
+  if (index < slot_count_ && slots_[index].object.get() == object) {
+    object->handle = nullptr;
+    RemoveLocked(index);
+  }
+}
+
+size_t HandleTable::LiveCount() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return live_;
+}
+
+std::shared_ptr<Pen> GetPen(HGDIOBJ h) { return HandleTable::Instance().Get<Pen>(h, OBJ_PEN, OBJ_EXTPEN); }
+std::shared_ptr<Brush> GetBrush(HGDIOBJ h) { return HandleTable::Instance().Get<Brush>(h, OBJ_BRUSH); }
+std::shared_ptr<Palette> GetPalette(HGDIOBJ h) { return HandleTable::Instance().Get<Palette>(h, OBJ_PAL); }
+std::shared_ptr<Font> GetFont(HGDIOBJ h) { return HandleTable::Instance().Get<Font>(h, OBJ_FONT); }
+std::shared_ptr<Bitmap> GetBitmap(HGDIOBJ h) { return HandleTable::Instance().Get<Bitmap>(h, OBJ_BITMAP); }
+std::shared_ptr<RegionObject> GetRegion(HGDIOBJ h) {
+  return HandleTable::Instance().Get<RegionObject>(h, OBJ_REGION);
+}
+
+Bitmap::~Bitmap() { std::free(bits); }
+
+DibSurface Bitmap::Surface() {
+  DibSurface s{};
+  s.width = width;
+  s.height = height;
+  s.bit_count = bit_count;
+  if (top_down) {
+    s.top_row = bits;
+    s.row_step = static_cast<ptrdiff_t>(stride);
+  } else {
+    s.top_row = bits + stride * static_cast<size_t>(height - 1);
+    s.row_step = -static_cast<ptrdiff_t>(stride);
+  }
+  s.red_mask = red_mask;
+  s.green_mask = green_mask;
+  s.blue_mask = blue_mask;
+  s.colors = colors.empty() ? nullptr : colors.data();
+  s.color_count = static_cast<uint32_t>(colors.size());
+  return s;
+}
+
+}  // namespace qel::gdi

@@ -1,0 +1,74 @@
+// The process-wide table that turns GDI handles into objects. A handle value encodes a slot index,
+// the slot's generation and the object type, so a stale, foreign or retyped handle never resolves to
+// a live object. Thread-safe; lookups hand out shared ownership so a concurrent delete cannot free an
+// object under a caller. Knows no DC state and no pixels.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "gdi_object.h"
+
+namespace qel::gdi {
+
+class HandleTable {
+ public:
+  static HandleTable& Instance();
+
+  // Registers the object and returns its new handle, or nullptr when the table is full.
+  HGDIOBJ Insert(std::shared_ptr<GdiObject> object);
+  // Registers a stock object (DeleteObject ignores it); same encoding.
+  HGDIOBJ InsertStock(std::shared_ptr<GdiObject> object);
+
+  // The live object behind handle, or null for a stale, foreign or null handle.
+  std::shared_ptr<GdiObject> Lookup(HGDIOBJ handle) const;
+
+  // The live object of the given C++ type whose OBJ_* type is one of accepted (0 terminates), or null.
+  template <class T>
+  std::shared_ptr<T> Get(HGDIOBJ handle, DWORD type_a, DWORD type_b = 0) const {
+    std::shared_ptr<GdiObject> o = Lookup(handle);
+    if (!o || (o->type != type_a && (type_b == 0 || o->type != type_b))) return nullptr;
+    return std::static_pointer_cast<T>(o);
+  }
+
+  // DeleteObject's rule: stock objects stay (true); a selected object is marked and dies on its last
+  // deselection (true); otherwise the handle dies now. False for an unknown handle.
+  bool Delete(HGDIOBJ handle);
+  // Removes the handle whatever its selection state (DCs, metafiles); false for an unknown handle.
+  bool Remove(HGDIOBJ handle);
+
+  // Selection bookkeeping used by DCs.
+  void Retain(GdiObject* object);
+  void Release(GdiObject* object);
+
+  // For compound checks (a bitmap may be in one DC only); never held across calls into other rooms.
+  std::mutex& Lock() const { return mutex_; }
+  // Variants for callers that already hold Lock().
+  void RetainLocked(GdiObject* object);
+  void ReleaseLocked(GdiObject* object);
+
+  size_t LiveCount() const;
+
+ private:
+  HandleTable() = default;
+  HGDIOBJ InsertLocked(std::shared_ptr<GdiObject> object, bool stock);
+  void RemoveLocked(uint32_t index);
+
+  struct Slot;
+  mutable std::mutex mutex_;
+  std::unique_ptr<Slot[]> slots_;
+  uint32_t slot_count_ = 0;     // slots ever used
+  uint32_t free_head_ = 0;      // 1-based index of the first free slot, 0 for none
+  size_t live_ = 0;
+};
+
+// Typed conveniences.
+std::shared_ptr<Pen> GetPen(HGDIOBJ handle);
+std::shared_ptr<Brush> GetBrush(HGDIOBJ handle);
+std::shared_ptr<Palette> GetPalette(HGDIOBJ handle);
+std::shared_ptr<Font> GetFont(HGDIOBJ handle);
+std::shared_ptr<Bitmap> GetBitmap(HGDIOBJ handle);
+std::shared_ptr<RegionObject> GetRegion(HGDIOBJ handle);
+
+}  // namespace qel::gdi

@@ -1,0 +1,115 @@
+// Entry points whose full behaviour is still to come (curves, paths, text, masked and alpha blits).
+// Each is safe: it validates its DC, keeps the state GDI would change, and reports failure where it
+// cannot yet draw, so a player skips the record instead of drawing something wrong.
+#include <cmath>
+#include <vector>
+
+#include "dc.h"
+#include "handle_table.h"
+#include "qel_gdi_limits.h"
+
+using namespace qel::gdi;
+
+namespace {
+
+// Cubic Bezier flattened into a fixed number of chords per segment: enough for the sizes metafiles
+// use; the platform's own subdivision differs in places by a pixel.
+void Flatten(POINT p0, POINT p1, POINT p2, POINT p3, std::vector<POINT>* out) {
+  constexpr int kSteps = 16;
+  for (int i = 1; i <= kSteps; ++i) {
+    const double t = static_cast<double>(i) / kSteps, u = 1 - t;
+    const double x = u * u * u * p0.x + 3 * u * u * t * p1.x + 3 * u * t * t * p2.x + t * t * t * p3.x;
+    const double y = u * u * u * p0.y + 3 * u * u * t * p1.y + 3 * u * t * t * p2.y + t * t * t * p3.y;
+    out->push_back({static_cast<LONG>(std::floor(x + 0.5)), static_cast<LONG>(std::floor(y + 0.5))});
+  }
+}
+
+bool BezierPoints(POINT start, const POINT* points, DWORD count, std::vector<POINT>* out) {
+  if (!points || count == 0 || count % 3 != 0 || count > kMaxPointsPerCall / 16) return false;
+  out->push_back(start);
+  for (DWORD i = 0; i < count; i += 3) Flatten(out->back(), points[i], points[i + 1], points[i + 2], out);
+  return true;
+}
+
+}  // namespace
+
+BOOL WINAPI PolyBezier(HDC hdc, const POINT* points, DWORD count) noexcept {
+  if (!points || count < 4 || (count - 1) % 3 != 0 || !GetDc(hdc)) return FALSE;
+  std::vector<POINT> flat;
+  if (!BezierPoints(points[0], points + 1, count - 1, &flat)) return FALSE;
+  return Polyline(hdc, flat.data(), static_cast<int>(flat.size()));
+}
+
+BOOL WINAPI PolyBezierTo(HDC hdc, const POINT* points, DWORD count) noexcept {
+  auto dc = GetDc(hdc);
+  if (!dc) return FALSE;
+  std::vector<POINT> flat;
+  if (!BezierPoints(dc->state.current_position, points, count, &flat)) return FALSE;
+  const BOOL ok = Polyline(hdc, flat.data(), static_cast<int>(flat.size()));
+  dc->state.current_position = points[count - 1];
+  return ok;
+}
+
+BOOL WINAPI PolyDraw(HDC hdc, const POINT*, const BYTE*, int) noexcept { return GetDc(hdc) ? FALSE : FALSE; }
+
+BOOL WINAPI RoundRect(HDC hdc, int left, int top, int right, int bottom, int, int) noexcept {
+  return Rectangle(hdc, left, top, right, bottom);
+}
+
+BOOL WINAPI Arc(HDC, int, int, int, int, int, int, int, int) noexcept { return FALSE; }
+BOOL WINAPI ArcTo(HDC, int, int, int, int, int, int, int, int) noexcept { return FALSE; }
+BOOL WINAPI Chord(HDC, int, int, int, int, int, int, int, int) noexcept { return FALSE; }
+BOOL WINAPI Pie(HDC, int, int, int, int, int, int, int, int) noexcept { return FALSE; }
+BOOL WINAPI AngleArc(HDC, int, int, DWORD, FLOAT, FLOAT) noexcept { return FALSE; }
+BOOL WINAPI ExtFloodFill(HDC, int, int, COLORREF, UINT) noexcept { return FALSE; }
+
+BOOL WINAPI BeginPath(HDC) noexcept { return FALSE; }
+BOOL WINAPI EndPath(HDC) noexcept { return FALSE; }
+BOOL WINAPI AbortPath(HDC hdc) noexcept { return GetDc(hdc) ? TRUE : FALSE; }
+BOOL WINAPI CloseFigure(HDC) noexcept { return FALSE; }
+BOOL WINAPI FillPath(HDC) noexcept { return FALSE; }
+BOOL WINAPI StrokePath(HDC) noexcept { return FALSE; }
+BOOL WINAPI StrokeAndFillPath(HDC) noexcept { return FALSE; }
+BOOL WINAPI FlattenPath(HDC) noexcept { return FALSE; }
+BOOL WINAPI WidenPath(HDC) noexcept { return FALSE; }
+BOOL WINAPI SelectClipPath(HDC, int) noexcept { return FALSE; }
+int WINAPI GetPath(HDC, LPPOINT, LPBYTE, int) noexcept { return -1; }
+HRGN WINAPI PathToRegion(HDC) noexcept { return nullptr; }
+
+namespace {
+// ETO_OPAQUE paints the rectangle with the background colour even before glyphs exist here.
+BOOL OpaqueTextBox(HDC hdc, UINT options, const RECT* rect) {
+  auto dc = GetDc(hdc);
+  if (!dc) return FALSE;
+  if ((options & ETO_OPAQUE) && rect) {
+    HBRUSH b = CreateSolidBrush(dc->state.bk_color);
+    if (!b) return FALSE;
+    HGDIOBJ old_brush = SelectObject(hdc, b);
+    HGDIOBJ old_pen = SelectObject(hdc, GetStockObject(NULL_PEN));
+    const int old_rop = SetROP2(hdc, R2_COPYPEN);
+    const int old_mode = SetGraphicsMode(hdc, GM_COMPATIBLE);
+    // NULL_PEN rectangles leave out the last row and column; ask for one more of each.
+    Rectangle(hdc, rect->left, rect->top, rect->right + 1, rect->bottom + 1);
+    SetGraphicsMode(hdc, old_mode);
+    SetROP2(hdc, old_rop);
+    SelectObject(hdc, old_pen);
+    SelectObject(hdc, old_brush);
+    DeleteObject(b);
+  }
+  return TRUE;
+}
+}  // namespace
+
+BOOL WINAPI ExtTextOutW(HDC hdc, int, int, UINT options, const RECT* rect, LPCWSTR, UINT,
+                        const INT*) noexcept {
+  return OpaqueTextBox(hdc, options, rect);
+}
+BOOL WINAPI ExtTextOutA(HDC hdc, int, int, UINT options, const RECT* rect, LPCSTR, UINT,
+                        const INT*) noexcept {
+  return OpaqueTextBox(hdc, options, rect);
+}
+
+BOOL WINAPI MaskBlt(HDC, int, int, int, int, HDC, int, int, HBITMAP, int, int, DWORD) noexcept { return FALSE; }
+BOOL WINAPI PlgBlt(HDC, const POINT*, HDC, int, int, int, int, HBITMAP, int, int) noexcept { return FALSE; }
+BOOL WINAPI AlphaBlend(HDC, int, int, int, int, HDC, int, int, int, int, BLENDFUNCTION) noexcept { return FALSE; }
+BOOL WINAPI TransparentBlt(HDC, int, int, int, int, HDC, int, int, int, int, UINT) noexcept { return FALSE; }
