@@ -14,6 +14,8 @@ namespace qel::test {
 inline constexpr COLORREF kRed = 0x0000FF;
 inline constexpr uint32_t kBsSolid = 0;
 inline constexpr uint32_t kNullPenStock = 8;
+inline constexpr uint16_t kMmAnisotropic = 8;
+inline constexpr uint16_t kPsNull = 5;
 
 // One logical unit is one millimetre: device 1000 px over 1000 mm, frames in hundredths of a mm.
 inline EmfWriter MillimetreEmf(RECTL frame_hundredths_mm) {
@@ -44,8 +46,9 @@ inline std::vector<uint8_t> RedWmf(std::optional<WmfWriter::Placeable> placeable
                                    uint16_t type = 1) {
   WmfWriter wmf;
   wmf.SetType(type);
-  wmf.SetWindowOrg(0, 0).SetWindowExt(100, 50);
-  wmf.CreateBrushIndirect(static_cast<uint16_t>(kBsSolid), kRed, 0).SelectObject(0);
+  wmf.SetMapMode(kMmAnisotropic).SetWindowOrg(0, 0).SetWindowExt(100, 50);
+  wmf.CreatePenIndirect(kPsNull, 0, 0).SelectObject(0);
+  wmf.CreateBrushIndirect(static_cast<uint16_t>(kBsSolid), kRed, 0).SelectObject(1);
   wmf.Rectangle(-10, -10, 200, 100);
   return wmf.Finish(placeable);
 }
