@@ -1,0 +1,189 @@
+// Mapping modes and device rounding, against values read from the platform (Wine, 1024 x 768 px,
+// 271 x 203 mm screen).
+#include <gtest/gtest.h>
+
+#include "mapping.h"
+#include "transform.h"
+
+namespace qel::gdi {
+namespace {
+
+const DeviceMetrics kScreen{1024, 768, 271, 203};
+
+TEST(DeviceRounding, HalvesRoundUp) {
+  struct Case {
+    double v;
+    LONG want;
+  } cases[] = {{0.5, 1}, {-0.5, 0}, {1.5, 2}, {-2.5, -2}, {0.49, 0}, {-0.51, -1}, {166.5, 167},
+               {-166.5, -166}, {1e300, (1 << 27) - 1}, {-1e300, -((1 << 27) - 1)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.v);
+    EXPECT_EQ(RoundToDevice(c.v), c.want);
+  }
+}
+
+TEST(PageMapping, MetricModesTakeTheDeviceSize) {
+  struct Case {
+    int mode;
+    SIZE window;
+  } cases[] = {{MM_LOMETRIC, {2710, 2030}}, {MM_HIMETRIC, {27100, 20300}}, {MM_LOENGLISH, {1067, 799}},
+               {MM_HIENGLISH, {10669, 7992}}, {MM_TWIPS, {15364, 11509}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    PageMapping p;
+    ASSERT_TRUE(p.SetMapMode(c.mode, kScreen));
+    EXPECT_EQ(p.window_ext.cx, c.window.cx);
+    EXPECT_EQ(p.window_ext.cy, c.window.cy);
+    EXPECT_EQ(p.viewport_ext.cx, 1024);
+    EXPECT_EQ(p.viewport_ext.cy, -768);
+  }
+}
+
+TEST(PageMapping, LometricPointsRoundAsThePlatform) {
+  PageMapping p;
+  p.SetMapMode(MM_LOMETRIC, kScreen);
+  const Matrix m = p.ToMatrix();
+  struct Case {
+    POINT in, want;
+  } cases[] = {{{1, 1}, {0, 0}}, {{2, 3}, {1, -1}}, {{5, 7}, {2, -3}}, {{-5, -7}, {-2, 3}},
+               {{11, 13}, {4, -5}}, {{1001, 1003}, {378, -379}}, {{333, -333}, {126, 126}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in.x);
+    const POINT d = TransformRounded(m, c.in.x, c.in.y);
+    EXPECT_EQ(d.x, c.want.x);
+    EXPECT_EQ(d.y, c.want.y);
+  }
+}
+
+TEST(PageMapping, AnisotropicHalfScaleRoundsHalvesUp) {
+  PageMapping p;
+  p.SetMapMode(MM_ANISOTROPIC, kScreen);
+  ASSERT_TRUE(p.SetWindowExt(2, 2, kScreen));
+  ASSERT_TRUE(p.SetViewportExt(-1, -1, kScreen));
+  const Matrix m = p.ToMatrix();
+  struct Case {
+    POINT in, want;
+  } cases[] = {{{1, 1}, {0, 0}}, {{-1, -1}, {1, 1}}, {{2, 3}, {-1, -1}}, {{-5, -7}, {3, 4}},
+               {{333, -333}, {-166, 167}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in.x);
+    const POINT d = TransformRounded(m, c.in.x, c.in.y);
+    EXPECT_EQ(d.x, c.want.x);
+    EXPECT_EQ(d.y, c.want.y);
+  }
+}
+
+TEST(PageMapping, ZeroExtentIsRefusedAndFixedModesIgnoreExtents) {
+  PageMapping p;
+  EXPECT_TRUE(p.SetWindowExt(5, 5, kScreen));  // MM_TEXT: accepted, no effect
+  EXPECT_EQ(p.window_ext.cx, 1);
+  p.SetMapMode(MM_ANISOTROPIC, kScreen);
+  EXPECT_FALSE(p.SetWindowExt(0, 5, kScreen));
+  EXPECT_FALSE(p.SetViewportExt(5, 0, kScreen));
+  EXPECT_FALSE(p.SetMapMode(9, kScreen));
+  EXPECT_EQ(p.map_mode, MM_ANISOTROPIC);
+}
+
+TEST(PageMapping, AnisotropicKeepsExtentsOfThePreviousMode) {
+  PageMapping p;
+  p.SetMapMode(MM_TWIPS, kScreen);
+  p.SetMapMode(MM_ANISOTROPIC, kScreen);
+  EXPECT_EQ(p.window_ext.cx, 15364);
+  EXPECT_EQ(p.viewport_ext.cy, -768);
+}
+
+// Isotropic: the longer axis shrinks, measured with the device's own aspect (271/1024 vs 203/768).
+TEST(PageMapping, IsotropicShrinksTheLongerViewportAxis) {
+  struct Case {
+    SIZE window, viewport, want;
+  } cases[] = {
+      {{1000, 1000}, {1000, 2000}, {1000, 1001}},
+      {{1000, 1000}, {2000, 1000}, {999, 1000}},
+      {{100000, 100000}, {100000, 200000}, {100000, 100123}},
+      {{100, 100}, {50, -30}, {30, -30}},
+      {{7, 3}, {10, 10}, {10, 4}},
+      {{10, 10}, {-7, 5}, {-5, 5}},
+      {{3, 2}, {1, 1}, {1, 1}},
+      {{1, 1000000}, {5, 5}, {1, 5}},  // never below one unit
+      {{2710, 2030}, {1024, -768}, {1024, -768}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.viewport.cx);
+    PageMapping p;
+    p.SetMapMode(MM_ISOTROPIC, kScreen);
+    p.SetWindowExt(c.window.cx, c.window.cy, kScreen);
+    p.SetViewportExt(c.viewport.cx, c.viewport.cy, kScreen);
+    EXPECT_EQ(p.viewport_ext.cx, c.want.cx);
+    EXPECT_EQ(p.viewport_ext.cy, c.want.cy);
+  }
+}
+
+TEST(PageMapping, EnteringIsotropicStartsFromLometricAndReselectingKeeps) {
+  PageMapping p;
+  p.SetMapMode(MM_ISOTROPIC, kScreen);
+  EXPECT_EQ(p.window_ext.cx, 2710);
+  p.SetWindowExt(27100, 20300, kScreen);
+  p.SetMapMode(MM_ISOTROPIC, kScreen);
+  EXPECT_EQ(p.window_ext.cx, 27100);
+}
+
+TEST(PageMapping, ScaleTruncatesAndRefusesZeroFactors) {
+  PageMapping p;
+  p.SetMapMode(MM_ANISOTROPIC, kScreen);
+  p.SetWindowExt(10, 10, kScreen);
+  p.SetViewportExt(10, 10, kScreen);
+  ASSERT_TRUE(p.ScaleWindowExt(3, 2, 5, 4, kScreen));
+  EXPECT_EQ(p.window_ext.cx, 15);
+  EXPECT_EQ(p.window_ext.cy, 12);
+  EXPECT_FALSE(p.ScaleWindowExt(0, 2, 5, 4, kScreen));
+  EXPECT_FALSE(p.ScaleWindowExt(1, 0, 5, 4, kScreen));
+  ASSERT_TRUE(p.ScaleViewportExt(-7, 3, 1, 3, kScreen));
+  EXPECT_EQ(p.viewport_ext.cx, -23);
+  EXPECT_EQ(p.viewport_ext.cy, 3);
+}
+
+TEST(Transform, MultiplyOrderMatchesModifyWorldTransform) {
+  const Matrix a{2, 0, 0, 3, 10, 20}, b{0, 1, -1, 0, 5, 6};
+  const Matrix left = Multiply(b, a);  // MWT_LEFTMULTIPLY: b first
+  EXPECT_EQ(left.m12, 3);
+  EXPECT_EQ(left.m21, -2);
+  EXPECT_EQ(left.dx, 20);
+  EXPECT_EQ(left.dy, 38);
+  const Matrix right = Multiply(a, b);
+  EXPECT_EQ(right.m12, 2);
+  EXPECT_EQ(right.m21, -3);
+  EXPECT_EQ(right.dx, -15);
+  EXPECT_EQ(right.dy, 16);
+}
+
+TEST(Transform, InvertRefusesSingularAndRoundTrips) {
+  Matrix inv;
+  EXPECT_FALSE(Invert(Matrix{1, 2, 2, 4, 0, 0}, &inv));
+  const Matrix m{0.3, 0.4, -0.4, 0.3, 10.25, 0.75};
+  ASSERT_TRUE(Invert(m, &inv));
+  const Matrix id = Multiply(m, inv);
+  EXPECT_NEAR(id.m11, 1, 1e-12);
+  EXPECT_NEAR(id.dx, 0, 1e-12);
+}
+
+TEST(Transform, FractionalWorldOffsetsRoundAfterComposition) {
+  // World +0.5 in x under a 3 -> 2 anisotropic page: (-1, -1) lands on (0, -1), (1001, 1003) on (668, 669).
+  PageMapping p;
+  p.SetMapMode(MM_ANISOTROPIC, kScreen);
+  p.SetWindowExt(3, 3, kScreen);
+  p.SetViewportExt(2, 2, kScreen);
+  const Matrix m = Multiply(Matrix{1, 0, 0, 1, 0.5, 0}, p.ToMatrix());
+  POINT d = TransformRounded(m, -1, -1);
+  EXPECT_EQ(d.x, 0);
+  EXPECT_EQ(d.y, -1);
+  d = TransformRounded(m, 1001, 1003);
+  EXPECT_EQ(d.x, 668);
+  EXPECT_EQ(d.y, 669);
+  const XFORM rot{0.3f, 0.4f, -0.4f, 0.3f, 10.25f, 0.75f};
+  d = TransformRounded(FromXform(rot), 5, 7);
+  EXPECT_EQ(d.x, 9);
+  EXPECT_EQ(d.y, 5);
+}
+
+}  // namespace
+}  // namespace qel::gdi
