@@ -1,0 +1,164 @@
+// The HALFTONE stretch as the platform does it: bilinear sampling of the source colours, with its own
+// way of clipping the source rectangle. Reads only source pixels inside the clipped source rectangle.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <new>
+
+#include "blit_internal.h"
+#include "dib_format.h"
+#include "rop3.h"
+
+namespace qel::gdi {
+
+namespace {
+
+int64_t FloorDiv(int64_t n, int64_t d) {
+  const int64_t q = n / d;
+  return (n % d != 0 && ((n < 0) != (d < 0))) ? q - 1 : q;
+}
+int64_t CeilDiv(int64_t n, int64_t d) { return -FloorDiv(-n, d); }
+
+// One axis of a halftone stretch once clipping has settled it: destination [d_lo, d_hi) samples the
+// source [s_lo, s_lo + s_count), mirrored or not.
+struct HalftoneAxis {
+  int32_t d_lo = 0, d_hi = 0;
+  int32_t s_lo = 0, s_count = 0;
+  bool mirror = false;
+};
+
+// Clipping the source to the bitmap re-scales the stretch instead of keeping the original ratio: the
+// destination is cut to floor(...) - 1 on the left and ceil(...) on the right of the mapped source,
+// and a destination cut by visibility cuts the source back the same way.
+bool ClipHalftoneAxis(int32_t sx, int32_t sw, int32_t extent, int32_t dx, int32_t dw, int32_t vis_lo,
+                      int32_t vis_hi, HalftoneAxis* out) {
+  const int64_t sabs = sw < 0 ? -static_cast<int64_t>(sw) : sw;
+  const int64_t dabs = dw < 0 ? -static_cast<int64_t>(dw) : dw;
+  const int64_t sl = sw < 0 ? static_cast<int64_t>(sx) + sw + 1 : sx;
+  const int64_t dl = dw < 0 ? static_cast<int64_t>(dx) + dw + 1 : dx;
+  int64_t vl = std::max<int64_t>(sl, 0), vr = std::min<int64_t>(sl + sabs, extent);
+  if (vl >= vr) return false;
+  int64_t l = dl, r = dl + dabs;
+  if (vl > sl) l = dl + FloorDiv((vl - sl) * dabs, sabs) - 1;
+  if (vr < sl + sabs) r = dl + CeilDiv((vr - sl) * dabs, sabs);
+  l = std::max<int64_t>(l, dl);
+  r = std::min<int64_t>(r, dl + dabs);
+  if (l >= r) return false;
+  const int64_t vis_l = std::max<int64_t>(l, vis_lo), vis_r = std::min<int64_t>(r, vis_hi);
+  if (vis_l >= vis_r) return false;
+  const int64_t sn = vr - vl, dn = r - l;
+  int64_t s_lo = vl, s_hi = vr;
+  if (vis_l > l) s_lo = std::max<int64_t>(vl, vl + FloorDiv((vis_l - l) * sn, dn) - 1);
+  if (vis_r < r) s_hi = std::min<int64_t>(vr, vl + CeilDiv((vis_r - l) * sn, dn) + 1);
+  if (s_lo >= s_hi) return false;
+  out->d_lo = static_cast<int32_t>(vis_l);
+  out->d_hi = static_cast<int32_t>(vis_r);
+  out->s_lo = static_cast<int32_t>(s_lo);
+  out->s_count = static_cast<int32_t>(s_hi - s_lo);
+  out->mirror = (sw < 0) != (dw < 0);
+  return true;
+}
+
+// A sample position j * step where step is the float nearest to src/dst (kept as an exact binary
+// fraction, which is how the platform's extended-precision product behaves).
+struct Sample {
+  int32_t i0 = 0, i1 = 0;   // the two source offsets (within the clipped source)
+  uint64_t frac = 0;        // fraction numerator of 2^shift
+  int shift = 0;
+};
+
+void SampleAxis(int32_t src_count, int32_t dst_count, int32_t j, Sample* out) {
+  out->i0 = out->i1 = std::min(j, src_count - 1);
+  out->frac = 0;
+  out->shift = 0;
+  if (src_count == dst_count) return;
+  const float step = static_cast<float>(src_count) / static_cast<float>(dst_count);
+  int exp = 0;
+  const float m = std::frexp(step, &exp);              // step = m * 2^exp, m in [0.5, 1)
+  const uint64_t mant = static_cast<uint64_t>(std::ldexp(m, 24));  // exact: 24-bit mantissa
+  const int shift = 24 - exp;
+  const unsigned __int128 pos = static_cast<unsigned __int128>(mant) * static_cast<uint64_t>(j);
+  const unsigned __int128 whole = shift >= 0 ? (pos >> shift) : (pos << -shift);
+  const uint64_t frac = shift > 0 ? static_cast<uint64_t>(pos & ((static_cast<unsigned __int128>(1) << shift) - 1)) : 0;
+  if (whole >= static_cast<unsigned __int128>(src_count - 1)) {
+    out->i0 = out->i1 = src_count - 1;
+    return;
+  }
+  out->i0 = static_cast<int32_t>(whole);
+  out->i1 = out->i0 + 1;
+  out->frac = frac;
+  out->shift = shift > 0 ? shift : 0;
+}
+
+// a + (b - a) * frac / 2^shift, rounded half up.
+int32_t Lerp(int32_t a, int32_t b, const Sample& s) {
+  if (s.frac == 0 || a == b) return a;
+  const __int128 one = static_cast<__int128>(1) << s.shift;
+  const __int128 v = static_cast<__int128>(a) * one + static_cast<__int128>(b - a) * s.frac + one / 2;
+  __int128 q = v / one;
+  if (v % one != 0 && v < 0) --q;
+  return static_cast<int32_t>(q);
+}
+
+}  // namespace
+
+BlitFail HalftoneBlit(const BlitTarget& dst, BlitRect dst_rect, const BlitSource& src, BlitRect src_rect,
+                      const BrushFill* brush, uint8_t rop_index, const BlitColors& colors) {
+  const RECT vis = VisibleBounds(dst);
+  HalftoneAxis ax, ay;
+  if (!ClipHalftoneAxis(src_rect.x, src_rect.width, src.surface->width, dst_rect.x, dst_rect.width,
+                        vis.left, vis.right, &ax) ||
+      !ClipHalftoneAxis(src_rect.y, src_rect.height, src.surface->height, dst_rect.y, dst_rect.height,
+                        vis.top, vis.bottom, &ay)) {
+    return BlitFail::kNone;
+  }
+  const int32_t dn_x = ax.d_hi - ax.d_lo, dn_y = ay.d_hi - ay.d_lo;
+  const size_t width = static_cast<size_t>(dn_x);
+  std::unique_ptr<Sample[]> xs(new (std::nothrow) Sample[width]);
+  std::unique_ptr<uint32_t[]> line(new (std::nothrow) uint32_t[width]);
+  std::unique_ptr<uint8_t[]> valid(new (std::nothrow) uint8_t[width]);
+  if (!xs || !line || !valid) return BlitFail::kNoMemory;
+  for (int32_t j = 0; j < dn_x; ++j) SampleAxis(ax.s_count, dn_x, j, &xs[static_cast<size_t>(j)]);
+
+  // Mirroring samples the mirrored source forwards (it is not the mirror of the forward result).
+  auto source_x = [&](int32_t i) { return ax.s_lo + (ax.mirror ? ax.s_count - 1 - i : i); };
+  auto source_y = [&](int32_t i) { return ay.s_lo + (ay.mirror ? ay.s_count - 1 - i : i); };
+
+  PixelConverter convert(*src.surface, src.kind, *dst.surface, dst.kind, colors);
+  const bool uses_pattern = Rop3UsesPattern(rop_index);
+  const DibSurface& s = *src.surface;
+  for (int32_t j = 0; j < dn_y; ++j) {
+    Sample sy;
+    SampleAxis(ay.s_count, dn_y, j, &sy);
+    const int32_t y0 = source_y(sy.i0), y1 = source_y(sy.i1);
+    const uint8_t* row0 = s.top_row + static_cast<ptrdiff_t>(y0) * s.row_step;
+    const uint8_t* row1 = s.top_row + static_cast<ptrdiff_t>(y1) * s.row_step;
+    const uint8_t* cov0 = src.coverage != nullptr ? src.coverage + static_cast<ptrdiff_t>(y0) * src.coverage_step : nullptr;
+    for (size_t i = 0; i < width; ++i) {
+      const Sample& sx = xs[i];
+      const int32_t x0 = source_x(sx.i0), x1 = source_x(sx.i1);
+      valid[i] = 0;
+      if (cov0 != nullptr && cov0[x0] == 0) continue;
+      const COLORREF c00 = convert.SourceColor(ReadRowPixel(row0, s.bit_count, x0));
+      const COLORREF c01 = convert.SourceColor(ReadRowPixel(row0, s.bit_count, x1));
+      const COLORREF c10 = convert.SourceColor(ReadRowPixel(row1, s.bit_count, x0));
+      const COLORREF c11 = convert.SourceColor(ReadRowPixel(row1, s.bit_count, x1));
+      uint32_t out = 0;
+      // Each row is blended and rounded first, then the two rows.
+      for (int shift = 0; shift < 24; shift += 8) {
+        const int32_t top = Lerp((c00 >> shift) & 0xFF, (c01 >> shift) & 0xFF, sx);
+        const int32_t bottom = Lerp((c10 >> shift) & 0xFF, (c11 >> shift) & 0xFF, sx);
+        out |= static_cast<uint32_t>(Lerp(top, bottom, sy) & 0xFF) << shift;
+      }
+      line[i] = convert.ColorToDestination(out);
+      valid[i] = 1;
+    }
+    const int32_t y = ay.d_lo + j;
+    ForEachSpan(dst, y, ax.d_lo, ax.d_hi, [&](int32_t a, int32_t b) {
+      WriteSpan(*dst.surface, y, a, b, rop_index, brush, uses_pattern, line.get(), valid.get(), ax.d_lo);
+    });
+  }
+  return BlitFail::kNone;
+}
+
+}  // namespace qel::gdi
