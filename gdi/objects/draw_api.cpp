@@ -212,7 +212,9 @@ void WidePolyline(const Target& t, const POINT* pts, size_t n, const RealPen& pe
   for (size_t i = 0; i < segments; ++i) {
     const POINT a = pts[i], b = pts[(i + 1) % n];
     const double dx = b.x - a.x, dy = b.y - a.y;
-    const double len = std::sqrt(dx * dx + dy * dy);
+    // The offset is normalised by the larger component, not the length (probed: a 45-degree line of
+    // width 3 is six pixels across each row, as if swept by a square).
+    const double len = std::max(std::fabs(dx), std::fabs(dy));
     if (len > 0) {
       const double nx = -dy / len * half, ny = dx / len * half;
       POINT quad[4] = {{RoundToDevice(a.x + nx), RoundToDevice(a.y + ny)},
@@ -225,7 +227,7 @@ void WidePolyline(const Target& t, const POINT* pts, size_t n, const RealPen& pe
   }
   for (size_t i = 0; i < n; ++i) {
     const LONG l = pts[i].x - pen.device_width / 2, tp = pts[i].y - pen.device_width / 2;
-    const RECT disc{l, tp, l + pen.device_width + 1, tp + pen.device_width + 1};
+    const RECT disc{l, tp, l + pen.device_width, tp + pen.device_width};
     FillEllipse(t.surface, t.clip_view, disc, solid.fill, rop2);
   }
 }
