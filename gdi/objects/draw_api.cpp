@@ -179,7 +179,8 @@ void Realise(const Target& t, const Pen* pen, RealPen* out) {
     c.user_style_count = out->user_style.size();
   }
   c.rop2 = dc.state.rop2;
-  c.bk_mode = dc.state.bk_mode;
+  // ExtCreatePen pens never paint style gaps with the background colour (probed); CreatePen pens do.
+  c.bk_mode = pen->extended ? TRANSPARENT : dc.state.bk_mode;
   c.bk_pixel = ColorToPixel(t.surface, bk);
   // A pen's width is logical; it widens with the x scale of the transform. Cosmetic pens stay thin.
   const bool cosmetic = pen->extended && !pen->IsGeometric();
@@ -454,7 +455,8 @@ COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color) noexcept {
   if (!Gather(hdc, &t)) return t.dc ? color : CLR_INVALID;
   const POINT p = t.dc->ToDevice(x, y);
   const uint32_t pixel = ColorToPixel(t.surface, Resolve(*t.dc, color));
-  if (!SetPixelDevice(t.surface, t.clip_view, p.x, p.y, pixel)) return CLR_INVALID;
+  // SetPixel applies the DC's ROP2 (probed by the raster room: R2_NOT inverts the colour given).
+  if (!SetPixelDevice(t.surface, t.clip_view, p.x, p.y, pixel, t.dc->state.rop2)) return CLR_INVALID;
   return PixelToColor(t.surface, pixel);
 }
 
