@@ -27,6 +27,9 @@ bool LoadPlugin(const std::string& path, PluginModule* module, std::string* erro
   if (handle == nullptr) {
     const char* reason = dlerror();
     *error = reason != nullptr ? reason : "cannot load the module";
+    // dlerror names the file itself; the caller's message already does.
+    const std::string prefix = path + ": ";
+    if (error->compare(0, prefix.size(), prefix) == 0) error->erase(0, prefix.size());
     return false;
   }
   module->handle = handle;
