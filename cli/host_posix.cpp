@@ -26,10 +26,11 @@ bool LoadPlugin(const std::string& path, PluginModule* module, std::string* erro
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     const char* reason = dlerror();
-    *error = reason != nullptr ? reason : "cannot load the module";
+    std::string detail = reason != nullptr ? reason : "";
     // dlerror names the file itself; the caller's message already does.
     const std::string prefix = path + ": ";
-    if (error->compare(0, prefix.size(), prefix) == 0) error->erase(0, prefix.size());
+    if (detail.compare(0, prefix.size(), prefix) == 0) detail.erase(0, prefix.size());
+    *error = detail.empty() ? "cannot load the module" : "cannot load the module (" + detail + ")";
     return false;
   }
   module->handle = handle;
