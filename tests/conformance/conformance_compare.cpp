@@ -177,9 +177,14 @@ int Main(int argc, char** argv) {
   fs::create_directories(report_dir, ec);
 
   std::vector<std::string> files;
+  std::string reference_crashes;
   for (const auto& entry : fs::directory_iterator(expected_dir, ec)) {
     const std::string f = entry.path().filename().string();
     if (f.size() > 4 && f.compare(f.size() - 4, 4, ".qcd") == 0) files.push_back(f);
+    // Nothing to compare against; worth a line, since the platform itself fell over.
+    if (f.size() > 6 && f.compare(f.size() - 6, 6, ".crash") == 0) {
+      reference_crashes += "crashed on win32, not compared: " + f.substr(0, f.size() - 6) + "\n";
+    }
   }
   std::sort(files.begin(), files.end());
   if (files.empty()) {
@@ -209,7 +214,7 @@ int Main(int argc, char** argv) {
   }
 
   int unexpected = 0, listed = 0, fixed = 0;
-  std::string report;
+  std::string report = reference_crashes;
   for (const std::string& s : scenarios) {
     Known* k = FindKnown(known, s);
     const auto it = details.find(s);

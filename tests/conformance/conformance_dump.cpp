@@ -3,19 +3,16 @@
 // It judges nothing; conformance_compare does. On linux each scenario runs in a child process so a
 // crash or hang in a half-finished gdi/ costs that scenario only.
 //
-// usage: conformance_dump <out_dir> [--list] [--only <name>]
+// usage: conformance_dump <out_dir> [--list] [--only <name>] [--resume-after <name>]
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "tests/conformance/dump_format.h"
+#include "tests/conformance/isolate.h"
 #include "tests/conformance/scenario.h"
 
-#if !defined(_WIN32)
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
 
 namespace qel::conformance {
 
@@ -67,12 +64,6 @@ void FillBackground(const Canvas& c, uint8_t* bits) {
       }
     }
   }
-}
-
-std::string Join(const std::string& dir, const std::string& file) {
-  if (dir.empty()) return file;
-  const char last = dir.back();
-  return (last == '/' || last == '\\') ? dir + file : dir + "/" + file;
 }
 
 bool WriteDump(const std::string& path, const DumpFile& d) {
@@ -168,10 +159,10 @@ bool RunScenario(const Scenario& s, const std::string& out_dir) {
   d.log = log.text();
   const uint8_t* p = static_cast<const uint8_t*>(bits);
   d.bits.assign(p, p + static_cast<size_t>(d.stride) * static_cast<size_t>(c.height));
-  bool ok = WriteDump(Join(out_dir, s.name + ".qcd"), d);
+  bool ok = WriteDump(JoinPath(out_dir, s.name + ".qcd"), d);
   if (s.conversions) {
     for (uint16_t bpp : {uint16_t{1}, uint16_t{4}, uint16_t{8}, uint16_t{16}, uint16_t{24}, uint16_t{32}}) {
-      DumpConversion(dc, bitmap, c, bpp, Join(out_dir, s.name + "@getdibits" + std::to_string(bpp) + ".qcd"));
+      DumpConversion(dc, bitmap, c, bpp, JoinPath(out_dir, s.name + "@getdibits" + std::to_string(bpp) + ".qcd"));
     }
   }
   SelectObject(dc, old);
@@ -191,55 +182,40 @@ void DumpDeviceCaps(const std::string& out_dir) {
   DeleteDC(dc);
   DumpFile d;
   d.log = log.text();
-  WriteDump(Join(out_dir, "devcaps.qcd"), d);
+  WriteDump(JoinPath(out_dir, "devcaps.qcd"), d);
 }
-
-#if !defined(_WIN32)
-// Runs one scenario in a child; a crash, a hang or an exception leaves a .crash note instead.
-bool RunIsolated(const Scenario& s, const std::string& out_dir) {
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid < 0) return RunScenario(s, out_dir);
-  if (pid == 0) {
-    alarm(20);
-    _exit(RunScenario(s, out_dir) ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) return WEXITSTATUS(status) == 0;
-  const std::string note = "signal " + std::to_string(WIFSIGNALED(status) ? WTERMSIG(status) : -1) + "\n";
-  WriteWholeFile(Join(out_dir, s.name + ".crash"), std::vector<uint8_t>(note.begin(), note.end()));
-  std::fprintf(stderr, "%s: %s", s.name.c_str(), note.c_str());
-  return false;
-}
-#else
-bool RunIsolated(const Scenario& s, const std::string& out_dir) { return RunScenario(s, out_dir); }
-#endif
 
 int Main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s <out_dir> [--list] [--only <name>]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <out_dir> [--list] [--only <name>] [--resume-after <name>]\n", argv[0]);
     return 2;
   }
   const std::string out_dir = argv[1];
   bool list = false;
   std::string only;
+  std::string resume_after;
   for (int i = 2; i < argc; ++i) {
     if (std::strcmp(argv[i], "--list") == 0) list = true;
     if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) only = argv[++i];
+    if (std::strcmp(argv[i], "--resume-after") == 0 && i + 1 < argc) resume_after = argv[++i];
   }
   const std::vector<Scenario> all = AllScenarios();
   if (list) {
     for (const Scenario& s : all) std::printf("%s\n", s.name.c_str());
     return 0;
   }
-  if (only.empty()) DumpDeviceCaps(out_dir);
+  if (only.empty() && resume_after.empty()) DumpDeviceCaps(out_dir);
   int failed = 0;
   int ran = 0;
+  bool skipping = !resume_after.empty();
   for (const Scenario& s : all) {
+    if (skipping) {
+      skipping = s.name != resume_after;
+      continue;
+    }
     if (!only.empty() && s.name != only) continue;
     ++ran;
-    if (!RunIsolated(s, out_dir)) ++failed;
+    if (!RunIsolated(s.name, out_dir, [&] { return RunScenario(s, out_dir); })) ++failed;
   }
   std::printf("conformance_dump: %d scenarios, %d could not run\n", ran, failed);
   return 0;

@@ -1,7 +1,8 @@
-# Runs both dumps and the comparison: cmake -DWIN32_DIR= -DLINUX_DUMP= -DCOMPARE= -DKNOWN= -DOUT= -P this
+# Runs one conformance program on both targets and compares the outputs:
+#   cmake -DWIN32_EXE= -DWIN32_DIR= -DLINUX_EXE= -DCOMPARE= -DKNOWN= -DOUT= -P this
 # Exit 77 (skipped) when the win32 tree has no dump to compare against.
 cmake_minimum_required(VERSION 3.25)
-set(win_exe ${WIN32_DIR}/bin/conformance_dump.exe)
+set(win_exe ${WIN32_EXE})
 if(NOT EXISTS ${win_exe})
   message("conformance: ${win_exe} not built; build the win32 preset first")
   cmake_language(EXIT 77)
@@ -18,12 +19,34 @@ endif()
 file(REMOVE_RECURSE ${OUT}/win32 ${OUT}/linux ${OUT}/report)
 file(MAKE_DIRECTORY ${OUT}/win32 ${OUT}/linux ${OUT}/report)
 
-execute_process(COMMAND ${wine} ${win_exe} ${OUT}/win32
-                RESULT_VARIABLE win_rc TIMEOUT 600)
+# A crash on win32 ends the process with 3 and leaves <scenario>.crash; start again after it.
+set(resume "")
+foreach(attempt RANGE 50)
+  execute_process(COMMAND ${wine} ${win_exe} ${OUT}/win32 ${resume}
+                  RESULT_VARIABLE win_rc TIMEOUT 600)
+  if(NOT win_rc EQUAL 3)
+    break()
+  endif()
+  file(GLOB crashes LIST_DIRECTORIES false ${OUT}/win32/*.crash)
+  set(newest "")
+  foreach(crash ${crashes})
+    get_filename_component(name ${crash} NAME_WE)
+    list(FIND seen ${name} known_index)
+    if(known_index EQUAL -1)
+      set(newest ${name})
+      list(APPEND seen ${name})
+    endif()
+  endforeach()
+  if(newest STREQUAL "")
+    break()
+  endif()
+  message("conformance: win32 crashed in ${newest}; resuming after it")
+  set(resume --resume-after ${newest})
+endforeach()
 if(NOT win_rc EQUAL 0)
-  message(FATAL_ERROR "conformance: win32 dump failed (${win_rc})")
+  message(FATAL_ERROR "conformance: win32 run failed (${win_rc})")
 endif()
-execute_process(COMMAND ${LINUX_DUMP} ${OUT}/linux RESULT_VARIABLE linux_rc TIMEOUT 600
+execute_process(COMMAND ${LINUX_EXE} ${OUT}/linux RESULT_VARIABLE linux_rc TIMEOUT 600
                 ERROR_VARIABLE linux_err)
 # Each scenario runs in its own child, so the same complaint repeats; show each once.
 string(REPLACE "\n" ";" linux_err_lines "${linux_err}")
@@ -36,10 +59,10 @@ if(linux_err_count GREATER 20)
 endif()
 if(linux_err_count GREATER 0)
   list(JOIN linux_err_lines "\n" linux_err_text)
-  message("linux dump reported:\n${linux_err_text}")
+  message("linux run reported:\n${linux_err_text}")
 endif()
 if(NOT linux_rc EQUAL 0)
-  message(FATAL_ERROR "conformance: linux dump failed (${linux_rc})")
+  message(FATAL_ERROR "conformance: linux run failed (${linux_rc})")
 endif()
 execute_process(COMMAND ${COMPARE} ${OUT}/win32 ${OUT}/linux ${KNOWN} ${OUT}/report
                 RESULT_VARIABLE cmp_rc)

@@ -1,0 +1,176 @@
+// conformance_plugin: feeds every metafile scenario (the EMF ones of the scenario table plus a few
+// WMFs) through the plug-in's own decode, as a host would, and dumps the rows it delivers.
+// Same source on both targets; conformance_compare judges the two folders. Writes the metafile it
+// decodes beside the dump, since the plug-in opens EMFs by file name.
+//
+// usage: conformance_plugin <out_dir> [--only <name>] [--resume-after <name>]
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/qel_host.h"
+#include "plugin/plug.h"
+#include "tests/conformance/dump_format.h"
+#include "tests/conformance/isolate.h"
+#include "tests/conformance/scenario.h"
+
+namespace qel::conformance {
+
+namespace {
+
+struct FileStream {
+  SourceStream base;
+  std::FILE* file;
+  std::u16string name;
+};
+
+uint32_t QEL_CDECL StreamRead(SourceStream* stream, void* destination, uint32_t count) {
+  return static_cast<uint32_t>(
+      std::fread(destination, 1, count, reinterpret_cast<FileStream*>(stream)->file));
+}
+
+uint32_t QEL_CDECL StreamSeek(SourceStream* stream, int32_t offset, int32_t origin) {
+  std::FILE* file = reinterpret_cast<FileStream*>(stream)->file;
+  if (std::fseek(file, offset, origin == kSeekFromEnd ? SEEK_END : SEEK_SET) != 0) return UINT32_MAX;
+  return static_cast<uint32_t>(std::ftell(file));
+}
+
+int32_t QEL_CDECL StreamGetFileName(SourceStream* stream, QelWideChar name[kQelMaxPath]) {
+  const std::u16string& own = reinterpret_cast<FileStream*>(stream)->name;
+  if (own.size() >= kQelMaxPath) return 0;
+  std::copy(own.begin(), own.end(), name);
+  name[own.size()] = 0;
+  return 1;
+}
+
+struct MetafileCase {
+  std::string name;
+  test::Bytes bytes;
+};
+
+constexpr COLORREF kRed = RGB(220, 20, 60);
+constexpr COLORREF kBlue = RGB(30, 60, 200);
+constexpr COLORREF kGreen = RGB(20, 160, 40);
+
+// WMF shapes: the same picture with a placeable header (fixed pixel size) and without (frame from
+// the window extent).
+test::Bytes WmfShapes(bool placeable, bool clip) {
+  test::WmfWriter w;
+  w.SetMapMode(MM_ANISOTROPIC).SetWindowOrg(0, 0).SetWindowExt(400, 300);
+  if (clip) w.IntersectClipRect(30, 20, 350, 260).ExcludeClipRect(100, 100, 200, 180);
+  w.CreatePenIndirect(PS_SOLID, 1, kBlue);       // object 0
+  w.CreateBrushIndirect(BS_SOLID, kRed, 0);      // object 1
+  w.SelectObject(0).SelectObject(1);
+  w.Rectangle(20, 20, 210, 160);
+  w.CreateBrushIndirect(BS_HATCHED, kGreen, HS_DIAGCROSS);  // object 2
+  w.SelectObject(2).DeleteObject(1);
+  w.Ellipse(180, 60, 390, 290);
+  const POINTS tri[] = {{30, 290}, {120, 170}, {200, 290}};
+  w.Polygon(tri);
+  w.MoveTo(0, 299).LineTo(399, 0);
+  w.SetPixel(5, 5, kGreen);
+  if (!placeable) return w.Finish();
+  test::WmfWriter::Placeable p;
+  p.right = 400;
+  p.bottom = 300;
+  p.units_per_inch = 1440;
+  return w.Finish(p);
+}
+
+test::Bytes WmfStretchDib() {
+  test::WmfWriter w;
+  w.SetMapMode(MM_ANISOTROPIC).SetWindowOrg(0, 0).SetWindowExt(120, 90);
+  w.StretchDib(5, 5, 110, 80, 0, 0, 11, 9, DIB_RGB_COLORS, SRCCOPY, test::PackDib(SourceDib(8, 11, 9)));
+  test::WmfWriter::Placeable p;
+  p.right = 120;
+  p.bottom = 90;
+  p.units_per_inch = 576;
+  return w.Finish(p);
+}
+
+std::vector<MetafileCase> Cases() {
+  std::vector<MetafileCase> cases;
+  for (const Scenario& s : AllScenarios()) {
+    if (s.emf) cases.push_back({"plugin_" + s.name, s.emf()});
+  }
+  cases.push_back({"plugin_wmf_placeable_shapes", WmfShapes(true, false)});
+  cases.push_back({"plugin_wmf_plain_shapes", WmfShapes(false, false)});
+  cases.push_back({"plugin_wmf_placeable_clip", WmfShapes(true, true)});
+  cases.push_back({"plugin_wmf_stretchdib", WmfStretchDib()});
+  return cases;
+}
+
+bool Decode(const MetafileCase& c, const std::string& out_dir) {
+  const bool is_wmf = c.bytes.size() >= 4 && c.bytes[0] != 1;
+  const std::string path = JoinPath(out_dir, c.name + (is_wmf ? ".wmf" : ".emf"));
+  if (!WriteWholeFile(path, c.bytes)) return false;
+  FileStream stream{};
+  stream.base.Read = &StreamRead;
+  stream.base.Seek = &StreamSeek;
+  stream.base.GetFileName = &StreamGetFileName;
+  stream.name.assign(path.begin(), path.end());
+  stream.file = std::fopen(path.c_str(), "rb");
+  if (!stream.file) return false;
+  PlugStruct* record = GetPlugStruct(&stream.base, 0, 0);
+  std::fclose(stream.file);
+  DumpFile d;
+  if (record == nullptr) {
+    d.log = "GetPlugStruct=0\n";
+    return WriteWholeFile(JoinPath(out_dir, c.name + ".qcd"), EncodeDump(d));
+  }
+  ImageInfo image{};
+  image.size = sizeof(image);
+  record->GetImageInfo(record, &image);
+  const int32_t width = std::clamp(image.width, 0, 4096);
+  const int32_t height = std::clamp(image.height, 0, 4096);
+  const uint32_t bpp = image.bits_per_pixel == 32 ? 32 : 24;
+  const uint32_t stride = test::DibStride(width, static_cast<uint16_t>(bpp));
+  d.width = static_cast<uint32_t>(width);
+  d.height = height;  // delivered bottom row first
+  d.bit_count = bpp;
+  d.stride = stride;
+  d.log = "width=" + std::to_string(image.width) + "\nheight=" + std::to_string(image.height) +
+          "\nbpp=" + std::to_string(image.bits_per_pixel) + "\n";
+  d.bits.assign(static_cast<size_t>(stride) * static_cast<size_t>(height), 0);
+  for (int32_t y = 0; y < height; ++y) {
+    uint8_t* destination = d.bits.data() + static_cast<size_t>(y) * stride;
+    record->ReadRows(record, 1, &destination, 0);
+  }
+  record->ClosePlug(record);
+  return WriteWholeFile(JoinPath(out_dir, c.name + ".qcd"), EncodeDump(d));
+}
+
+int Main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s <out_dir> [--only <name>]\n", argv[0]);
+    return 2;
+  }
+  const std::string out_dir = argv[1];
+  std::string only;
+  std::string resume_after;
+  for (int i = 2; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "--only") == 0) only = argv[i + 1];
+    if (std::strcmp(argv[i], "--resume-after") == 0) resume_after = argv[i + 1];
+  }
+  int ran = 0, failed = 0;
+  bool skipping = !resume_after.empty();
+  for (const MetafileCase& c : Cases()) {
+    if (skipping) {
+      skipping = c.name != resume_after;
+      continue;
+    }
+    if (!only.empty() && c.name != only) continue;
+    ++ran;
+    if (!RunIsolated(c.name, out_dir, [&] { return Decode(c, out_dir); })) ++failed;
+  }
+  std::printf("conformance_plugin: %d metafiles, %d could not run\n", ran, failed);
+  return 0;
+}
+
+}  // namespace
+
+}  // namespace qel::conformance
+
+int main(int argc, char** argv) { return qel::conformance::Main(argc, argv); }

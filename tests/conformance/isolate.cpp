@@ -1,0 +1,73 @@
+// Process isolation for conformance programs; the only place they differ by target.
+// Never judges results: it only keeps one failing scenario from taking the rest down.
+#include "tests/conformance/isolate.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "tests/conformance/dump_format.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace qel::conformance {
+
+std::string JoinPath(const std::string& dir, const std::string& file) {
+  if (dir.empty()) return file;
+  const char last = dir.back();
+  return (last == '/' || last == '\\') ? dir + file : dir + "/" + file;
+}
+
+#if !defined(_WIN32)
+bool RunIsolated(const std::string& name, const std::string& out_dir, const std::function<bool()>& job) {
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) return job();
+  if (pid == 0) {
+    alarm(20);  // a hang becomes SIGALRM; no scenario takes a second when it works
+    _exit(job() ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) return WEXITSTATUS(status) == 0;
+  const std::string note =
+      "signal " + std::to_string(WIFSIGNALED(status) ? WTERMSIG(status) : -1) + "\n";
+  WriteWholeFile(JoinPath(out_dir, name + ".crash"), std::vector<uint8_t>(note.begin(), note.end()));
+  std::fprintf(stderr, "%s: %s", name.c_str(), note.c_str());
+  return false;
+}
+#else
+namespace {
+
+// The scenario in progress, for the crash note; one scenario at a time, no threads.
+std::string g_current;
+std::string g_out_dir;
+
+LONG WINAPI NoteCrash(EXCEPTION_POINTERS* info) {
+  char note[64];
+  std::snprintf(note, sizeof note, "exception %08lX\n",
+                static_cast<unsigned long>(info->ExceptionRecord->ExceptionCode));
+  const std::string text(note);
+  WriteWholeFile(JoinPath(g_out_dir, g_current + ".crash"), std::vector<uint8_t>(text.begin(), text.end()));
+  std::fprintf(stderr, "%s: %s", g_current.c_str(), note);
+  std::fflush(nullptr);
+  ExitProcess(kCrashExitCode);  // the runner resumes after this scenario
+}
+
+}  // namespace
+
+bool RunIsolated(const std::string& name, const std::string& out_dir, const std::function<bool()>& job) {
+  static const bool installed = (SetUnhandledExceptionFilter(&NoteCrash), true);
+  (void)installed;
+  g_current = name;
+  g_out_dir = out_dir;
+  std::fflush(nullptr);
+  return job();
+}
+#endif
+
+}  // namespace qel::conformance
