@@ -40,6 +40,7 @@ bool AxisMap::Build(int32_t sx, int32_t sw, int32_t src_extent, int32_t dx, int3
                     int32_t vis_hi) {
   int64_t lo = 0, hi = 0;
   CoveredRange(dx, dw, &lo, &hi);
+  const int64_t rect_lo = lo, rect_hi = hi;
   lo = std::max<int64_t>(lo, vis_lo);
   hi = std::min<int64_t>(hi, vis_hi);
   lo_ = static_cast<int32_t>(lo);
@@ -53,9 +54,30 @@ bool AxisMap::Build(int32_t sx, int32_t sw, int32_t src_extent, int32_t dx, int3
   const int64_t dabs = dw < 0 ? -static_cast<int64_t>(dw) : dw;
   const int64_t sdir = sw < 0 ? -1 : 1;
   step_ = static_cast<int32_t>(sdir);
+
+  // Mirrored on this axis with the source sticking out of the bitmap: the platform keeps the walk
+  // but moves the picture by the cut source mapped to the destination, rounded down on the side the
+  // destination walk starts from and up on the other (so the result is not the true mirror).
+  int64_t shift = 0;
+  if ((sw < 0) != (dw < 0)) {
+    int64_t slo = 0, shi = 0;
+    CoveredRange(sx, sw, &slo, &shi);
+    const int64_t cut_lo = std::max<int64_t>(0, -slo);
+    const int64_t cut_hi = std::max<int64_t>(0, shi - src_extent);
+    if (dw < 0) {
+      shift = FloorDiv(cut_lo * dabs, sabs) - CeilDiv(cut_hi * dabs, sabs);
+    } else {
+      shift = CeilDiv(cut_lo * dabs, sabs) - FloorDiv(cut_hi * dabs, sabs);
+    }
+  }
+
   // Positions count along each rectangle's own direction, so mirroring is a reversal of the walk.
   for (int32_t d = lo_; d < hi_; ++d) {
-    const int64_t i = dw > 0 ? d - static_cast<int64_t>(dx) : static_cast<int64_t>(dx) - d;
+    AxisEntry& e = entries_[static_cast<size_t>(d - lo_)];
+    e.first = e.last = kNoSource;
+    const int64_t from = d - shift;
+    if (from < rect_lo || from >= rect_hi) continue;
+    const int64_t i = dw > 0 ? from - static_cast<int64_t>(dx) : static_cast<int64_t>(dx) - from;
     int64_t klo = 0, khi = 0;
     if (dabs >= sabs) {
       // Growing (or 1:1): destination position i samples the source at its centre, rounding down
@@ -78,13 +100,9 @@ bool AxisMap::Build(int32_t sx, int32_t sw, int32_t src_extent, int32_t dx, int3
       kin_lo = std::max<int64_t>(klo, static_cast<int64_t>(sx) - src_extent + 1);
       kin_hi = std::min<int64_t>(khi, sx);
     }
-    AxisEntry& e = entries_[static_cast<size_t>(d - lo_)];
-    if (kin_lo > kin_hi) {
-      e.first = e.last = kNoSource;
-    } else {
-      e.first = static_cast<int32_t>(sx + kin_lo * sdir);
-      e.last = static_cast<int32_t>(sx + kin_hi * sdir);
-    }
+    if (kin_lo > kin_hi) continue;
+    e.first = static_cast<int32_t>(sx + kin_lo * sdir);
+    e.last = static_cast<int32_t>(sx + kin_hi * sdir);
   }
   return true;
 }
@@ -149,6 +167,9 @@ PixelConverter::PixelConverter(const DibSurface& src, SurfaceKind src_kind, cons
     for (uint32_t i = 0; i < n; ++i) table_[i] = Slow(i);
     return;
   }
+  // Direct colours reach an 8-bpp colour table through a 32x32x32 lookup: each channel's top five bits,
+  // centred in their cell, pick the nearest entry (SetPixel-style exact search is not used here).
+  quantize_ = dst.bit_count == 8;
   mode_ = Mode::kCached;
 }
 
@@ -168,6 +189,7 @@ uint32_t PixelConverter::ColorToDestination(COLORREF color) const {
   if (dst_kind_ == SurfaceKind::kMonoDevice && dst_.bit_count == 1) {
     return color == (colors_.src_bk & 0x00FFFFFFu) ? 1u : 0u;
   }
+  if (quantize_) color = (color & 0x00F8F8F8u) | 0x00040404u;
   return ColorToPixel(dst_, color);
 }
 
@@ -388,7 +410,8 @@ BlitFail StretchBlit(const BlitTarget& dst, BlitRect dst_rect, const BlitSource&
   if (!line || !valid) return BlitFail::kNoMemory;
 
   // Shrinking combines the group in destination pixel values: AND keeps black on white, OR white on
-  // black; COLORONCOLOR (and HALFTONE at equal size) keeps the last source pixel in walk order.
+  // black; COLORONCOLOR (and HALFTONE at equal size) keeps the last column but the first row of
+  // each group in walk order.
   const bool combine_and = mode == StretchMode::kBlackOnWhite;
   const bool combine_or = mode == StretchMode::kWhiteOnBlack;
   const bool combine = combine_and || combine_or;
@@ -401,7 +424,8 @@ BlitFail StretchBlit(const BlitTarget& dst, BlitRect dst_rect, const BlitSource&
     if (ye.first == kNoSource) continue;
     if (!cached || ye.first != cached_first || ye.last != cached_last) {
       const int32_t ystep = ymap.step();
-      const int32_t r_begin = combine ? ye.first : ye.last;
+      const int32_t r_begin = ye.first;
+      const int32_t r_end = combine ? ye.last : ye.first;
       for (size_t i = 0; i < line_len; ++i) {
         const AxisEntry& xe = xmap.at(xlo + static_cast<int32_t>(i));
         valid[i] = 0;
@@ -425,7 +449,7 @@ BlitFail StretchBlit(const BlitTarget& dst, BlitRect dst_rect, const BlitSource&
             }
             if (c == xe.last) break;
           }
-          if (r == ye.last) break;
+          if (r == r_end) break;
         }
         if (!any) continue;
         line[i] = acc;

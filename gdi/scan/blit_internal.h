@@ -58,6 +58,7 @@ class PixelConverter {
   SurfaceKind src_kind_, dst_kind_;
   BlitColors colors_;
   Mode mode_ = Mode::kIdentity;
+  bool quantize_ = false;
   uint32_t table_[256] = {};
   uint32_t cache_key_[kCacheSize] = {};
   uint32_t cache_value_[kCacheSize] = {};
