@@ -156,10 +156,12 @@ FileResult CompareFile(const std::string& name, const fs::path& expected_path,
   if (count > 0) {
     r.detail += "    " + std::to_string(count) + " pixel(s) differ, (x,y) expected/got:" + first_few + "\n";
     const test::RgbImage ei = ToImage(e), ai = ToImage(a);
+    // Small canvases are blown up to be readable; large ones are left as they are.
+    const int32_t zoom = std::clamp<int32_t>(512 / std::max<int32_t>(1, std::max(ei.width, ei.height)), 1, 8);
     const std::string base = (report_dir / name).string();
-    test::WritePng(base + ".expected.png", test::Magnify(ei, 8));
-    test::WritePng(base + ".actual.png", test::Magnify(ai, 8));
-    test::WritePng(base + ".diff.png", test::Magnify(test::DiffImage(ei, ai), 8));
+    test::WritePng(base + ".expected.png", test::Magnify(ei, zoom));
+    test::WritePng(base + ".actual.png", test::Magnify(ai, zoom));
+    test::WritePng(base + ".diff.png", test::Magnify(test::DiffImage(ei, ai), zoom));
   } else if (e.bits != a.bits) {
     r.detail += "    pixels agree, row padding bytes differ\n";
   }
