@@ -17,8 +17,6 @@ int64_t FloorDiv(int64_t n, int64_t d) {
   const int64_t q = n / d;
   return (n % d != 0 && ((n < 0) != (d < 0))) ? q - 1 : q;
 }
-int64_t CeilDiv(int64_t n, int64_t d) { return -FloorDiv(-n, d); }
-
 // One axis of a halftone stretch once clipping has settled it: destination [d_lo, d_hi) samples the
 // source [s_lo, s_lo + s_count), mirrored or not.
 struct HalftoneAxis {
@@ -28,28 +26,27 @@ struct HalftoneAxis {
 };
 
 // Clipping the source to the bitmap re-scales the stretch instead of keeping the original ratio: the
-// destination is cut to floor(...) - 1 on the left and ceil(...) on the right of the mapped source,
-// and a destination cut by visibility cuts the source back the same way.
+// destination is cut to floor(...) - 1 on the left and floor(...) + 1 on the right of the mapped
+// source; a destination cut by visibility maps back through the original ratio the same way.
 bool ClipHalftoneAxis(int32_t sx, int32_t sw, int32_t extent, int32_t dx, int32_t dw, int32_t vis_lo,
                       int32_t vis_hi, HalftoneAxis* out) {
   const int64_t sabs = sw < 0 ? -static_cast<int64_t>(sw) : sw;
   const int64_t dabs = dw < 0 ? -static_cast<int64_t>(dw) : dw;
   const int64_t sl = sw < 0 ? static_cast<int64_t>(sx) + sw + 1 : sx;
   const int64_t dl = dw < 0 ? static_cast<int64_t>(dx) + dw + 1 : dx;
-  int64_t vl = std::max<int64_t>(sl, 0), vr = std::min<int64_t>(sl + sabs, extent);
+  const int64_t vl = std::max<int64_t>(sl, 0), vr = std::min<int64_t>(sl + sabs, extent);
   if (vl >= vr) return false;
   int64_t l = dl, r = dl + dabs;
   if (vl > sl) l = dl + FloorDiv((vl - sl) * dabs, sabs) - 1;
-  if (vr < sl + sabs) r = dl + CeilDiv((vr - sl) * dabs, sabs);
+  if (vr < sl + sabs) r = dl + FloorDiv((vr - sl) * dabs, sabs) + 1;
   l = std::max<int64_t>(l, dl);
   r = std::min<int64_t>(r, dl + dabs);
   if (l >= r) return false;
   const int64_t vis_l = std::max<int64_t>(l, vis_lo), vis_r = std::min<int64_t>(r, vis_hi);
   if (vis_l >= vis_r) return false;
-  const int64_t sn = vr - vl, dn = r - l;
   int64_t s_lo = vl, s_hi = vr;
-  if (vis_l > l) s_lo = std::max<int64_t>(vl, vl + FloorDiv((vis_l - l) * sn, dn) - 1);
-  if (vis_r < r) s_hi = std::min<int64_t>(vr, vl + CeilDiv((vis_r - l) * sn, dn) + 1);
+  if (vis_l > l) s_lo = std::max<int64_t>(vl, sl + FloorDiv((vis_l - dl) * sabs, dabs) - 1);
+  if (vis_r < r) s_hi = std::min<int64_t>(vr, sl + FloorDiv((vis_r - dl) * sabs, dabs) + 1);
   if (s_lo >= s_hi) return false;
   out->d_lo = static_cast<int32_t>(vis_l);
   out->d_hi = static_cast<int32_t>(vis_r);
@@ -139,10 +136,12 @@ BlitFail HalftoneBlit(const BlitTarget& dst, BlitRect dst_rect, const BlitSource
       const int32_t x0 = source_x(sx.i0), x1 = source_x(sx.i1);
       valid[i] = 0;
       if (cov0 != nullptr && cov0[x0] == 0) continue;
-      const COLORREF c00 = convert.SourceColor(ReadRowPixel(row0, s.bit_count, x0));
-      const COLORREF c01 = convert.SourceColor(ReadRowPixel(row0, s.bit_count, x1));
-      const COLORREF c10 = convert.SourceColor(ReadRowPixel(row1, s.bit_count, x0));
-      const COLORREF c11 = convert.SourceColor(ReadRowPixel(row1, s.bit_count, x1));
+      // The source is first converted to destination pixels; their colours are what gets blended.
+      const DibSurface& d = *dst.surface;
+      const COLORREF c00 = PixelToColor(d, convert.Convert(ReadRowPixel(row0, s.bit_count, x0)));
+      const COLORREF c01 = PixelToColor(d, convert.Convert(ReadRowPixel(row0, s.bit_count, x1)));
+      const COLORREF c10 = PixelToColor(d, convert.Convert(ReadRowPixel(row1, s.bit_count, x0)));
+      const COLORREF c11 = PixelToColor(d, convert.Convert(ReadRowPixel(row1, s.bit_count, x1)));
       uint32_t out = 0;
       // Each row is blended and rounded first, then the two rows.
       for (int shift = 0; shift < 24; shift += 8) {
@@ -150,7 +149,8 @@ BlitFail HalftoneBlit(const BlitTarget& dst, BlitRect dst_rect, const BlitSource
         const int32_t bottom = Lerp((c10 >> shift) & 0xFF, (c11 >> shift) & 0xFF, sx);
         out |= static_cast<uint32_t>(Lerp(top, bottom, sy) & 0xFF) << shift;
       }
-      line[i] = convert.ColorToDestination(out);
+      // The blend itself then takes the nearest colour exactly (no 5-bit lookup).
+      line[i] = ColorToPixel(d, out);
       valid[i] = 1;
     }
     const int32_t y = ay.d_lo + j;
