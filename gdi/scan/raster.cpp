@@ -133,19 +133,25 @@ RasterFail RectangleDevice(const DibSurface& surface, const ClipRects& clip, con
 }
 
 bool SetPixelDevice(const DibSurface& surface, const ClipRects& clip, int32_t x, int32_t y,
-                    uint32_t pixel) {
+                    uint32_t pixel, int rop2) {
   if (x < 0 || y < 0 || x >= surface.width || y >= surface.height) return false;
+  if (!IsValidRop2(rop2)) return false;
   const ClipBands bands(surface, clip);
   for (size_t i = bands.FirstBelow(y); i < bands.count(); ++i) {
     const RECT r = bands.Rect(i);
     if (r.top > y) break;
     if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) {
-      uint8_t* row = surface.top_row + static_cast<ptrdiff_t>(y) * surface.row_step;
-      WriteRowPixel(row, surface.bit_count, x, pixel & PixelMaskFor(surface.bit_count));
+      const PixelPainter painter(surface, pixel, pixel, rop2);
+      painter.Plot(x, y, false);
       return true;
     }
   }
   return false;
+}
+
+bool SetPixelDevice(const DibSurface& surface, const ClipRects& clip, int32_t x, int32_t y,
+                    uint32_t pixel) {
+  return SetPixelDevice(surface, clip, x, y, pixel, R2_COPYPEN);
 }
 
 RasterFail FillPolygon(const DibSurface& surface, const ClipRects& clip, const POINT* points,

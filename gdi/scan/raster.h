@@ -31,7 +31,8 @@ struct CosmeticPen {
   const uint32_t* user_style = nullptr;  // PS_USERSTYLE on/off run lengths in pixels, "on" first
   size_t user_style_count = 0;
   int rop2 = 0;              // R2_BLACK .. R2_WHITE (1..16)
-  int bk_mode = 0;           // OPAQUE (2) paints style gaps with bk_pixel; TRANSPARENT (1) skips them
+  int bk_mode = 0;           // OPAQUE (2) paints style gaps with bk_pixel; TRANSPARENT (1) skips them.
+                             //   ExtCreatePen pens never fill gaps under Wine: pass TRANSPARENT.
   uint32_t bk_pixel = 0;
 };
 
@@ -79,8 +80,10 @@ RasterFail FillEllipse(const DibSurface& surface, const ClipRects& clip, const R
 RasterFail FrameEllipse(const DibSurface& surface, const ClipRects& clip, const RECT& rect,
                         const CosmeticPen& pen);
 
-// One pixel written as-is (SetPixel ignores the DC's ROP2); outside the clip it is a no-op and
-// returns false.
+// One pixel combined with the DC's ROP2 (Wine applies it to SetPixel: R2_NOT on 0x123456 gives
+// 0xFFEDCBA9); outside the clip it is a no-op and returns false. The overload without rop2 copies.
+bool SetPixelDevice(const DibSurface& surface, const ClipRects& clip, int32_t x, int32_t y,
+                    uint32_t pixel, int rop2);
 bool SetPixelDevice(const DibSurface& surface, const ClipRects& clip, int32_t x, int32_t y,
                     uint32_t pixel);
 

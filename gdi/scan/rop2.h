@@ -11,11 +11,12 @@ namespace qel::gdi {
 struct Rop2Op {
   uint32_t and_mask = 0;
   uint32_t xor_mask = 0;
+  uint32_t pixel_mask = ~0u;  // the depth's bits; Apply keeps nothing else
 
-  constexpr uint32_t Apply(uint32_t dst) const { return (dst & and_mask) ^ xor_mask; }
+  constexpr uint32_t Apply(uint32_t dst) const { return ((dst & and_mask) ^ xor_mask) & pixel_mask; }
   // True when the result ignores the destination, so a span can be stored without reading it.
-  constexpr bool IsStore() const { return and_mask == 0; }
-  constexpr bool IsNop() const { return and_mask == ~0u && xor_mask == 0; }
+  constexpr bool IsStore() const { return (and_mask & pixel_mask) == 0; }
+  constexpr bool IsNop() const { return (and_mask & pixel_mask) == pixel_mask && (xor_mask & pixel_mask) == 0; }
 };
 
 constexpr bool IsValidRop2(int rop2) { return rop2 >= 1 && rop2 <= 16; }
@@ -30,8 +31,9 @@ constexpr Rop2Op MakeRop2(int rop2, uint32_t pen, uint32_t pixel_mask) {
   const uint32_t on_dst0 = ((t & 1u) ? np : 0u) | ((t & 4u) ? p : 0u);
   const uint32_t on_dst1 = ((t & 2u) ? np : 0u) | ((t & 8u) ? p : 0u);
   Rop2Op op;
-  op.and_mask = (on_dst0 ^ on_dst1) | ~pixel_mask;
+  op.and_mask = on_dst0 ^ on_dst1;
   op.xor_mask = on_dst0;
+  op.pixel_mask = pixel_mask;
   return op;
 }
 

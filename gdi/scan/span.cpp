@@ -99,7 +99,7 @@ void PaintSolidRun(const DibSurface& s, uint8_t* row, int32_t x0, int32_t x1, Ro
     for (int32_t x = x0; x < x1; ++x) WriteRowPixel(row, bits, x, v);
     return;
   }
-  for (int32_t x = x0; x < x1; ++x) WriteRowPixel(row, bits, x, op.Apply(ReadRowPixel(row, bits, x)) & mask);
+  for (int32_t x = x0; x < x1; ++x) WriteRowPixel(row, bits, x, op.Apply(ReadRowPixel(row, bits, x)));
 }
 
 SpanPainter::SpanPainter(const DibSurface& surface, const ClipBands& clip, const BrushFill& brush,
@@ -154,7 +154,7 @@ void SpanPainter::Run(int32_t y, int32_t x0, int32_t x1) {
   for (int32_t x = x0; x < x1; ++x) {
     if (opaque_row == nullptr || opaque_row[px] != 0) {
       const Rop2Op op = MakeRop2(rop2_, pattern_row[px], pixel_mask_);
-      WriteRowPixel(row, bits, x, op.Apply(ReadRowPixel(row, bits, x)) & pixel_mask_);
+      WriteRowPixel(row, bits, x, op.Apply(ReadRowPixel(row, bits, x)));
     }
     if (++px == pw) px = 0;
   }
@@ -169,7 +169,7 @@ PixelPainter::PixelPainter(const DibSurface& surface, uint32_t pen_pixel, uint32
 
 void PixelPainter::Write(uint8_t* row, int32_t x, Rop2Op op) const {
   const uint16_t bits = surface_.bit_count;
-  WriteRowPixel(row, bits, x, op.Apply(ReadRowPixel(row, bits, x)) & PixelMaskFor(bits));
+  WriteRowPixel(row, bits, x, op.Apply(ReadRowPixel(row, bits, x)));
 }
 
 }  // namespace qel::gdi
