@@ -1,10 +1,835 @@
-// PlayEnhMetaFile: maps a validated metafile's frame onto a rectangle of a DC and plays its records.
-#include "emf_file.h"
+// PlayEnhMetaFile and the record-by-record player. Every record's fields are read through ByteReader
+// inside the record's own bytes; a record too short for what it declares is not played (and counted),
+// and playback goes on with the next one, as the platform goes on. Draws only through the public API.
+#include "emf_player.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "byte_reader.h"
+#include "dc.h"
+#include "dib_info.h"
+#include "emf_limits.h"
+#include "emf_stats_internal.h"
+#include "qel_gdi_limits.h"
+
+namespace qel::gdi {
+namespace {
+
+// The platform's hidden stock object behind index 20: the 1x1 monochrome bitmap. Selecting it into a
+// memory DC sends all further drawing there (probed: nothing of the rest reaches the canvas).
+constexpr uint32_t kStockDefaultBitmap = 20;
+
+struct Xf {
+  double m11, m12, m21, m22, dx, dy;
+};
+
+Xf FromFloat(const XFORM& x) { return {x.eM11, x.eM12, x.eM21, x.eM22, x.eDx, x.eDy}; }
+XFORM ToFloat(const Xf& m) {
+  return {static_cast<FLOAT>(m.m11), static_cast<FLOAT>(m.m12), static_cast<FLOAT>(m.m21),
+          static_cast<FLOAT>(m.m22), static_cast<FLOAT>(m.dx),  static_cast<FLOAT>(m.dy)};
+}
+// a applied first, then b.
+Xf Then(const Xf& a, const Xf& b) {
+  return {a.m11 * b.m11 + a.m12 * b.m21, a.m11 * b.m12 + a.m12 * b.m22,
+          a.m21 * b.m11 + a.m22 * b.m21, a.m21 * b.m12 + a.m22 * b.m22,
+          a.dx * b.m11 + a.dy * b.m21 + b.dx, a.dx * b.m12 + a.dy * b.m22 + b.dy};
+}
+// Float operands, double products, float result: how every composition of the player rounds.
+XFORM Combine(const XFORM& first, const XFORM& then) {
+  return ToFloat(Then(FromFloat(first), FromFloat(then)));
+}
+
+XFORM PageXform(const PageMapping& page) {
+  const double sx = static_cast<double>(page.viewport_ext.cx) / page.window_ext.cx;
+  const double sy = static_cast<double>(page.viewport_ext.cy) / page.window_ext.cy;
+  return ToFloat({sx, 0, 0, sy, page.viewport_org.x - page.window_org.x * sx,
+                  page.viewport_org.y - page.window_org.y * sy});
+}
+
+bool Finite(const XFORM& x) {
+  return std::isfinite(x.eM11) && std::isfinite(x.eM12) && std::isfinite(x.eM21) &&
+         std::isfinite(x.eM22) && std::isfinite(x.eDx) && std::isfinite(x.eDy);
+}
+
+bool ReadPoint(ByteReader& in, POINT* p) { return in.I32(&p->x) && in.I32(&p->y); }
+bool ReadRect(ByteReader& in, RECT* r) {
+  return in.I32(&r->left) && in.I32(&r->top) && in.I32(&r->right) && in.I32(&r->bottom);
+}
+bool ReadXform(ByteReader& in, XFORM* x) {
+  return in.F32(&x->eM11) && in.F32(&x->eM12) && in.F32(&x->eM21) && in.F32(&x->eM22) &&
+         in.F32(&x->eDx) && in.F32(&x->eDy);
+}
+
+// count points of 32-bit or 16-bit coordinates, refused unless all of them are in the record.
+bool ReadPoints(ByteReader& in, uint32_t count, bool small, std::vector<POINT>* out) {
+  const size_t each = small ? 4 : 8;
+  if (count > kMaxPointsPerCall || in.remaining() / each < count) return false;
+  out->resize(count);
+  for (POINT& p : *out) {
+    if (small) {
+      int16_t x = 0, y = 0;
+      if (!in.I16(&x) || !in.I16(&y)) return false;
+      p = {x, y};
+    } else if (!ReadPoint(in, &p)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A DIB embedded in a record: header and table copied to aligned memory, bits in place (or copied
+// when the record sits at an unaligned offset). Checked: both parts lie inside the record, the header
+// parses, the table fits the header part, and the bits cover the rows the record's call reads.
+struct RecordDib {
+  std::vector<uint32_t> info_words;
+  std::vector<uint32_t> bits_words;
+  const BITMAPINFO* info = nullptr;
+  const uint8_t* bits = nullptr;
+  DibInfo parsed;
+};
+
+// offsets are from the record's start (type and size included), as the record states them.
+bool ExtractDib(const EmfRecord& r, uint32_t off_bmi, uint32_t cb_bmi, uint32_t off_bits,
+                uint32_t cb_bits, UINT usage, uint64_t rows_needed_or_zero, RecordDib* out) {
+  const uint8_t* record = r.params - 8;
+  ByteReader whole(record, r.size);
+  const uint8_t* bmi = nullptr;
+  const uint8_t* bits = nullptr;
+  if (cb_bmi < sizeof(BITMAPCOREHEADER) || !whole.Span(off_bmi, cb_bmi, &bmi)) return false;
+  if (!whole.Span(off_bits, cb_bits, &bits)) return false;
+  // The parser reads up to a 4 KiB header and a 256-entry table from what it is given; the copy is
+  // zero-padded that far so that nothing it reads lies outside it, and the sizes are checked after.
+  constexpr size_t kParserReach = 4096 + 256 * sizeof(RGBQUAD) + 16;
+  out->info_words.assign((size_t{cb_bmi} + kParserReach) / 4 + 1, 0);
+  std::memcpy(out->info_words.data(), bmi, cb_bmi);
+  out->info = reinterpret_cast<const BITMAPINFO*>(out->info_words.data());
+  if (ParseDibInfo(out->info, usage, nullptr, true, &out->parsed) != DibFail::kNone) return false;
+  if (uint64_t{out->parsed.header_size} + out->parsed.table_bytes > cb_bmi) return false;
+  const bool rle = out->parsed.compression == BI_RLE8 || out->parsed.compression == BI_RLE4;
+  if (rle && out->parsed.info_header != nullptr) {
+    // A run-length stream is decoded within biSizeImage; bound it by the bytes really present.
+    auto* header = reinterpret_cast<BITMAPINFOHEADER*>(out->info_words.data());
+    if (header->biSizeImage == 0 || header->biSizeImage > cb_bits) header->biSizeImage = cb_bits;
+    out->parsed.image_bytes = header->biSizeImage;
+  }
+  uint64_t need = out->parsed.image_bytes;
+  if (rows_needed_or_zero != 0 && !rle) {
+    need = uint64_t{out->parsed.stride} * rows_needed_or_zero;
+  }
+  if (need > cb_bits) return false;
+  if (reinterpret_cast<uintptr_t>(bits) % 4 != 0) {
+    out->bits_words.assign(cb_bits / 4 + 1, 0);
+    std::memcpy(out->bits_words.data(), bits, cb_bits);
+    bits = reinterpret_cast<const uint8_t*>(out->bits_words.data());
+  }
+  out->bits = bits;
+  return true;
+}
+
+// A packed DIB (header, table, bits contiguous) as brush creation takes it.
+bool PackDib(const RecordDib& dib, uint32_t cb_bmi, uint32_t cb_bits, std::vector<uint32_t>* out) {
+  const size_t total = size_t{cb_bmi} + cb_bits;
+  out->assign(total / 4 + 2, 0);
+  auto* bytes = reinterpret_cast<uint8_t*>(out->data());
+  std::memcpy(bytes, dib.info, cb_bmi);
+  std::memcpy(bytes + cb_bmi, dib.bits, cb_bits);
+  return true;
+}
+
+}  // namespace
+
+bool FrameTransform(const ENHMETAHEADER& h, const RECT& rect, const XFORM& dc_transform, XFORM* out,
+                    bool* singular) {
+  *singular = false;
+  const RECTL& f = h.rclFrame;
+  const double frame_w = static_cast<double>(f.right) - f.left;
+  const double frame_h = static_cast<double>(f.bottom) - f.top;
+  // An empty frame maps nothing: the records play in the DC's own coordinates (probed).
+  if (frame_w == 0 || frame_h == 0) {
+    *out = dc_transform;
+    return false;
+  }
+  // Frame and rectangle are both exclusive of right and bottom; szlMicrometers is never used.
+  const double mm_x = h.szlMillimeters.cx, mm_y = h.szlMillimeters.cy;
+  const double dev_x = h.szlDevice.cx, dev_y = h.szlDevice.cy;
+  const double xs = (static_cast<double>(rect.right) - rect.left) * 100.0 * mm_x / (frame_w * dev_x);
+  const double ys = (static_cast<double>(rect.bottom) - rect.top) * 100.0 * mm_y / (frame_h * dev_y);
+  // Matches the platform bit for bit on random frames: double throughout, float at the end.
+  const XFORM map = ToFloat({xs, 0, 0, ys, rect.left - xs * f.left * dev_x / (100.0 * mm_x),
+                             rect.top - ys * f.top * dev_y / (100.0 * mm_y)});
+  // A collapsed axis makes the transform singular; the platform's SetWorldTransform refuses it and
+  // playback runs under the identity, the DC's own transform dropped too (probed).
+  if (xs == 0 || ys == 0) {
+    *singular = true;
+    *out = XFORM{1, 0, 0, 1, 0, 0};
+    return true;
+  }
+  *out = Combine(map, dc_transform);
+  return true;
+}
+
+XFORM ComposePlayback(const EmfMappingState& state, const XFORM& base) {
+  // (world x page) first, then the base: the other association differs in the last bit (measured).
+  return Combine(Combine(state.world, PageXform(state.page)), base);
+}
+
+EmfPlayer::~EmfPlayer() {
+  if (begun_) End();
+}
+
+bool EmfPlayer::Begin(const RECT& rect) {
+  XFORM world{};
+  SIZE wext{}, vext{};
+  POINT worg{}, vorg{};
+  if (!GetWorldTransform(hdc_, &world) || !GetWindowExtEx(hdc_, &wext) ||
+      !GetViewportExtEx(hdc_, &vext) || !GetWindowOrgEx(hdc_, &worg) || !GetViewportOrgEx(hdc_, &vorg)) {
+    return false;
+  }
+  PageMapping caller_page;
+  caller_page.window_ext = wext;
+  caller_page.viewport_ext = vext;
+  caller_page.window_org = worg;
+  caller_page.viewport_org = vorg;
+  const XFORM dc_transform = Combine(world, PageXform(caller_page));
+
+  bool singular = false;
+  FrameTransform(file_.header, rect, dc_transform, &base_, &singular);
+  // A reference device of zero pixels gives NaN everywhere; nothing the records draw can land.
+  if (!Finite(base_)) return false;
+
+  outer_level_ = SaveDC(hdc_);
+  if (outer_level_ == 0) return false;
+  begun_ = true;
+  reference_.horz_res = file_.header.szlDevice.cx;
+  reference_.vert_res = file_.header.szlDevice.cy;
+  reference_.horz_size = file_.header.szlMillimeters.cx;
+  reference_.vert_size = file_.header.szlMillimeters.cy;
+
+  // Everything the metafile says about mapping ends up in the world transform of an MM_TEXT DC.
+  SetGraphicsMode(hdc_, GM_ADVANCED);
+  SetMapMode(hdc_, MM_TEXT);
+  SetWindowOrgEx(hdc_, 0, 0, nullptr);
+  SetViewportOrgEx(hdc_, 0, 0, nullptr);
+  ModifyWorldTransform(hdc_, nullptr, MWT_IDENTITY);
+  if (!singular) ApplyMapping();
+  objects_.assign(file_.ObjectTableSize(), nullptr);
+  return true;
+}
+
+void EmfPlayer::End() {
+  if (!begun_) return;
+  begun_ = false;
+  // The platform restores the DC but leaves the current position where the metafile moved it, in
+  // the logical units it was set in (probed: MoveToEx(3, 4) in the file reads back as 3, 4 after).
+  POINT cp{};
+  const bool have_cp = GetCurrentPositionEx(hdc_, &cp) != FALSE;
+  RestoreDC(hdc_, outer_level_);
+  if (have_cp) MoveToEx(hdc_, cp.x, cp.y, nullptr);
+  for (HGDIOBJ& object : objects_) {
+    if (object != nullptr) DeleteObject(object);
+    object = nullptr;
+  }
+}
+
+void EmfPlayer::ApplyMapping() {
+  const XFORM x = ComposePlayback(state_, base_);
+  SetWorldTransform(hdc_, &x);
+}
+
+void EmfPlayer::StoreObject(uint32_t index, HGDIOBJ object) {
+  // Index 0 is an ordinary slot (probed: create at 0, select 0 draws with it); beyond the table the
+  // object is dropped, where the platform would write past its own table.
+  if (index >= objects_.size()) {
+    if (object != nullptr) DeleteObject(object);
+    CountBadRecord();
+    return;
+  }
+  // Re-creating an index replaces the entry; an object still selected keeps drawing until deselected
+  // (DeleteObject of a selected object is deferred), as the platform behaves.
+  if (objects_[index] != nullptr) DeleteObject(objects_[index]);
+  objects_[index] = object;
+}
+
+HGDIOBJ EmfPlayer::ObjectAt(uint32_t index) const {
+  if (index & ENHMETA_STOCK_OBJECT) {
+    const uint32_t stock = index & ~static_cast<uint32_t>(ENHMETA_STOCK_OBJECT);
+    if (stock <= STOCK_LAST) return GetStockObject(static_cast<int>(stock));
+    if (stock == kStockDefaultBitmap) {
+      auto bitmap = StockBitmap();
+      return bitmap ? bitmap->handle : nullptr;
+    }
+    return nullptr;
+  }
+  return index < objects_.size() ? objects_[index] : nullptr;
+}
+
+void EmfPlayer::SaveLevel() {
+  if (SaveDC(hdc_) == 0) return;
+  saved_.push_back(state_);
+}
+
+void EmfPlayer::RestoreLevel(int32_t level) {
+  const int64_t depth = outer_level_ + static_cast<int64_t>(saved_.size());
+  int64_t pops = 0;
+  if (level < 0) {
+    pops = -static_cast<int64_t>(level);
+  } else if (level > 0) {
+    pops = depth - level + 1;  // an absolute level, counted as the DC counts them
+  }
+  // RestoreDC(0) and levels not yet saved fail and change nothing.
+  if (pops <= 0 || pops > depth) return;
+  if (pops <= static_cast<int64_t>(saved_.size())) {
+    RestoreDC(hdc_, -static_cast<int>(pops));
+    state_ = saved_[saved_.size() - static_cast<size_t>(pops)];
+    saved_.resize(saved_.size() - static_cast<size_t>(pops));
+    return;
+  }
+  // Restoring past the metafile's own saves: the platform pops the state playback began with and
+  // goes on drawing in the caller's coordinates (probed). The caller's older levels are kept here.
+  RestoreDC(hdc_, outer_level_);
+  outer_level_ = SaveDC(hdc_);
+  saved_.clear();
+  state_ = EmfMappingState{};
+  if (outer_level_ == 0) begun_ = false;
+}
+
+void EmfPlayer::Play(const EmfRecord& r) {
+  if (!begun_) return;
+  switch (r.type) {
+    case EMR_HEADER:
+    case EMR_EOF:  // playback goes on past an EOF in mid-file (probed); the chain ends at nBytes
+      return;
+    case EMR_GDICOMMENT:  // private data and EMF+ alike: the EMF records around them are the picture
+      return;
+    default:
+      break;
+  }
+  if (PlayObjectRecord(r) || PlayStateRecord(r) || PlayShapeRecord(r) || PlayBitmapRecord(r)) return;
+  CountSkippedRecord(r.type);
+}
+
+// ---- objects -------------------------------------------------------------------------------------
+
+bool EmfPlayer::PlayObjectRecord(const EmfRecord& r) {
+  ByteReader in(r.params, r.param_bytes);
+  uint32_t index = 0;
+  switch (r.type) {
+    case EMR_CREATEPEN: {
+      LOGPEN pen{};
+      int32_t unused_y = 0;
+      if (!in.U32(&index) || !in.U32(&pen.lopnStyle) || !in.I32(&pen.lopnWidth.x) || !in.I32(&unused_y) ||
+          !in.U32(&pen.lopnColor)) {
+        CountBadRecord();
+        return true;
+      }
+      StoreObject(index, CreatePenIndirect(&pen));
+      return true;
+    }
+    case EMR_EXTCREATEPEN: {
+      uint32_t off_bmi = 0, cb_bmi = 0, off_bits = 0, cb_bits = 0;
+      uint32_t style = 0, width = 0, brush_style = 0, color = 0, hatch = 0, entries = 0;
+      if (!in.U32(&index) || !in.U32(&off_bmi) || !in.U32(&cb_bmi) || !in.U32(&off_bits) ||
+          !in.U32(&cb_bits) || !in.U32(&style) || !in.U32(&width) || !in.U32(&brush_style) ||
+          !in.U32(&color) || !in.U32(&hatch) || !in.U32(&entries) ||
+          entries > in.remaining() / 4 || entries > kMaxPenStyleEntries) {
+        CountBadRecord();
+        return true;
+      }
+      std::vector<DWORD> dashes(entries);
+      for (DWORD& d : dashes) in.U32(&d);
+      LOGBRUSH brush{brush_style, color, hatch};
+      RecordDib dib;
+      std::vector<uint32_t> packed;
+      if (brush_style == BS_DIBPATTERN || brush_style == BS_DIBPATTERNPT) {
+        // The pattern's usage travels in the colour field, as in LOGBRUSH itself.
+        if (!ExtractDib(r, off_bmi, cb_bmi, off_bits, cb_bits, color, 0, &dib)) {
+          CountBadRecord();
+          return true;
+        }
+        PackDib(dib, cb_bmi, cb_bits, &packed);
+        brush.lbStyle = BS_DIBPATTERNPT;
+        brush.lbHatch = reinterpret_cast<ULONG_PTR>(packed.data());
+      } else if (brush_style == BS_PATTERN) {
+        CountBadRecord();  // a bitmap handle cannot travel in a file
+        return true;
+      }
+      StoreObject(index, ExtCreatePen(style, width, &brush, entries, entries ? dashes.data() : nullptr));
+      return true;
+    }
+    case EMR_CREATEBRUSHINDIRECT: {
+      uint32_t style = 0, color = 0, hatch = 0;
+      if (!in.U32(&index) || !in.U32(&style) || !in.U32(&color) || !in.U32(&hatch)) {
+        CountBadRecord();
+        return true;
+      }
+      // Only self-contained styles: a pattern's pointer or handle cannot travel in a file.
+      if (style != BS_SOLID && style != BS_NULL && style != BS_HATCHED) {
+        CountBadRecord();
+        return true;
+      }
+      const LOGBRUSH brush{style, color, hatch};
+      StoreObject(index, CreateBrushIndirect(&brush));
+      return true;
+    }
+    case EMR_CREATEDIBPATTERNBRUSHPT:
+    case EMR_CREATEMONOBRUSH: {
+      uint32_t usage = 0, off_bmi = 0, cb_bmi = 0, off_bits = 0, cb_bits = 0;
+      RecordDib dib;
+      if (!in.U32(&index) || !in.U32(&usage) || !in.U32(&off_bmi) || !in.U32(&cb_bmi) ||
+          !in.U32(&off_bits) || !in.U32(&cb_bits) ||
+          !ExtractDib(r, off_bmi, cb_bmi, off_bits, cb_bits, usage, 0, &dib)) {
+        CountBadRecord();
+        return true;
+      }
+      if (r.type == EMR_CREATEDIBPATTERNBRUSHPT) {
+        std::vector<uint32_t> packed;
+        PackDib(dib, cb_bmi, cb_bits, &packed);
+        StoreObject(index, CreateDIBPatternBrushPt(packed.data(), usage));
+        return true;
+      }
+      // A monochrome pattern takes the DC's text and background colours when used: a 1-bpp device
+      // bitmap, not a DIB with its own colour table.
+      HBITMAP mono = CreateBitmap(dib.parsed.width, dib.parsed.height, 1, 1, nullptr);
+      HBRUSH brush = nullptr;
+      if (mono != nullptr) {
+        SetDIBits(hdc_, mono, 0, static_cast<UINT>(dib.parsed.height), dib.bits, dib.info, usage);
+        brush = CreatePatternBrush(mono);
+        DeleteObject(mono);
+      }
+      StoreObject(index, brush);
+      return true;
+    }
+    case EMR_CREATEPALETTE: {
+      uint16_t version = 0, count = 0;
+      if (!in.U32(&index) || !in.U16(&version) || !in.U16(&count) || in.remaining() / 4 < count) {
+        CountBadRecord();
+        return true;
+      }
+      std::vector<uint32_t> words(2 + count, 0);
+      auto* palette = reinterpret_cast<LOGPALETTE*>(words.data());
+      palette->palVersion = version;
+      palette->palNumEntries = count;
+      for (uint16_t i = 0; i < count; ++i) {
+        PALETTEENTRY& e = palette->palPalEntry[i];
+        in.U8(&e.peRed);
+        in.U8(&e.peGreen);
+        in.U8(&e.peBlue);
+        in.U8(&e.peFlags);
+      }
+      StoreObject(index, CreatePalette(palette));
+      return true;
+    }
+    case EMR_SELECTOBJECT: {
+      if (!in.U32(&index)) {
+        CountBadRecord();
+        return true;
+      }
+      // Unknown, never created or deleted entries select nothing and change nothing (probed).
+      HGDIOBJ object = ObjectAt(index);
+      if (object != nullptr) SelectObject(hdc_, object);
+      return true;
+    }
+    case EMR_DELETEOBJECT: {
+      if (!in.U32(&index)) {
+        CountBadRecord();
+        return true;
+      }
+      // Stock objects are never deleted; a selected object lives on until it is deselected.
+      if ((index & ENHMETA_STOCK_OBJECT) == 0 && index < objects_.size() && objects_[index]) {
+        DeleteObject(objects_[index]);
+        objects_[index] = nullptr;
+      }
+      return true;
+    }
+    case EMR_SELECTPALETTE: {
+      if (!in.U32(&index)) {
+        CountBadRecord();
+        return true;
+      }
+      HGDIOBJ object = ObjectAt(index);
+      if (object != nullptr) SelectPalette(hdc_, static_cast<HPALETTE>(object), TRUE);
+      return true;
+    }
+    case EMR_REALIZEPALETTE:
+      RealizePalette(hdc_);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// ---- DC state ------------------------------------------------------------------------------------
+
+bool EmfPlayer::PlayStateRecord(const EmfRecord& r) {
+  ByteReader in(r.params, r.param_bytes);
+  uint32_t u = 0;
+  int32_t a = 0, b = 0, c = 0, d = 0;
+  auto one = [&](auto apply) {
+    if (!in.U32(&u)) {
+      CountBadRecord();
+    } else {
+      apply(u);
+    }
+    return true;
+  };
+  auto two = [&](auto apply) {
+    if (!in.I32(&a) || !in.I32(&b)) {
+      CountBadRecord();
+    } else {
+      apply(a, b);
+    }
+    return true;
+  };
+  auto four = [&](auto apply) {
+    if (!in.I32(&a) || !in.I32(&b) || !in.I32(&c) || !in.I32(&d)) {
+      CountBadRecord();
+    } else {
+      apply(a, b, c, d);
+    }
+    return true;
+  };
+  switch (r.type) {
+    case EMR_SETMAPMODE:
+      return one([&](uint32_t v) {
+        if (state_.page.SetMapMode(static_cast<int>(v), reference_)) ApplyMapping();
+      });
+    case EMR_SETWINDOWEXTEX:
+      return two([&](int32_t x, int32_t y) {
+        if (state_.page.SetWindowExt(x, y, reference_)) ApplyMapping();
+      });
+    case EMR_SETVIEWPORTEXTEX:
+      return two([&](int32_t x, int32_t y) {
+        if (state_.page.SetViewportExt(x, y, reference_)) ApplyMapping();
+      });
+    case EMR_SETWINDOWORGEX:
+      return two([&](int32_t x, int32_t y) {
+        state_.page.window_org = {x, y};
+        ApplyMapping();
+      });
+    case EMR_SETVIEWPORTORGEX:
+      return two([&](int32_t x, int32_t y) {
+        state_.page.viewport_org = {x, y};
+        ApplyMapping();
+      });
+    case EMR_SCALEWINDOWEXTEX:
+      return four([&](int32_t xn, int32_t xd, int32_t yn, int32_t yd) {
+        if (state_.page.ScaleWindowExt(xn, xd, yn, yd, reference_)) ApplyMapping();
+      });
+    case EMR_SCALEVIEWPORTEXTEX:
+      return four([&](int32_t xn, int32_t xd, int32_t yn, int32_t yd) {
+        if (state_.page.ScaleViewportExt(xn, xd, yn, yd, reference_)) ApplyMapping();
+      });
+    case EMR_SETWORLDTRANSFORM: {
+      XFORM x{};
+      if (!ReadXform(in, &x)) {
+        CountBadRecord();
+        return true;
+      }
+      state_.world = x;
+      ApplyMapping();
+      return true;
+    }
+    case EMR_MODIFYWORLDTRANSFORM: {
+      XFORM x{};
+      if (!ReadXform(in, &x) || !in.U32(&u)) {
+        CountBadRecord();
+        return true;
+      }
+      switch (u) {
+        case MWT_IDENTITY:
+          state_.world = XFORM{1, 0, 0, 1, 0, 0};
+          ApplyMapping();
+          break;
+        case MWT_LEFTMULTIPLY:
+          // The platform multiplies the DC's composite transform in place rather than recomposing;
+          // the last bit differs from a recomposition (measured on random transforms).
+          state_.world = Combine(x, state_.world);
+          ModifyWorldTransform(hdc_, &x, MWT_LEFTMULTIPLY);
+          break;
+        case MWT_RIGHTMULTIPLY:
+          state_.world = Combine(state_.world, x);
+          ApplyMapping();
+          break;
+        default:
+          break;
+      }
+      return true;
+    }
+    case EMR_SETBKMODE:
+      return one([&](uint32_t v) { SetBkMode(hdc_, static_cast<int>(v)); });
+    case EMR_SETBKCOLOR:
+      return one([&](uint32_t v) { SetBkColor(hdc_, v); });
+    case EMR_SETTEXTCOLOR:
+      return one([&](uint32_t v) { SetTextColor(hdc_, v); });
+    case EMR_SETTEXTALIGN:
+      return one([&](uint32_t v) { SetTextAlign(hdc_, v); });
+    case EMR_SETPOLYFILLMODE:
+      return one([&](uint32_t v) { SetPolyFillMode(hdc_, static_cast<int>(v)); });
+    case EMR_SETSTRETCHBLTMODE:
+      return one([&](uint32_t v) { SetStretchBltMode(hdc_, static_cast<int>(v)); });
+    case EMR_SETROP2:
+      return one([&](uint32_t v) { SetROP2(hdc_, static_cast<int>(v)); });
+    case EMR_SETARCDIRECTION:
+      return one([&](uint32_t v) { SetArcDirection(hdc_, static_cast<int>(v)); });
+    case EMR_SETMITERLIMIT: {
+      float limit = 0;
+      if (!in.F32(&limit)) {
+        CountBadRecord();
+        return true;
+      }
+      SetMiterLimit(hdc_, limit, nullptr);
+      return true;
+    }
+    case EMR_SETBRUSHORGEX:
+      return two([&](int32_t x, int32_t y) { SetBrushOrgEx(hdc_, x, y, nullptr); });
+    case EMR_MOVETOEX:
+      return two([&](int32_t x, int32_t y) { MoveToEx(hdc_, x, y, nullptr); });
+    case EMR_SAVEDC:
+      SaveLevel();
+      return true;
+    case EMR_RESTOREDC:
+      if (!in.I32(&a)) {
+        CountBadRecord();
+        return true;
+      }
+      RestoreLevel(a);
+      return true;
+    case EMR_INTERSECTCLIPRECT:
+      return four([&](int32_t l, int32_t t, int32_t rr, int32_t bb) { IntersectClipRect(hdc_, l, t, rr, bb); });
+    case EMR_EXCLUDECLIPRECT:
+      return four([&](int32_t l, int32_t t, int32_t rr, int32_t bb) { ExcludeClipRect(hdc_, l, t, rr, bb); });
+    default:
+      return false;
+  }
+}
+
+// ---- shapes --------------------------------------------------------------------------------------
+
+bool EmfPlayer::PlayShapeRecord(const EmfRecord& r) {
+  ByteReader in(r.params, r.param_bytes);
+  RECT rc{};
+  POINT p{};
+  std::vector<POINT> points;
+  switch (r.type) {
+    case EMR_RECTANGLE:
+    case EMR_ELLIPSE:
+      if (!ReadRect(in, &rc)) {
+        CountBadRecord();
+        return true;
+      }
+      if (r.type == EMR_RECTANGLE) {
+        Rectangle(hdc_, rc.left, rc.top, rc.right, rc.bottom);
+      } else {
+        Ellipse(hdc_, rc.left, rc.top, rc.right, rc.bottom);
+      }
+      return true;
+    case EMR_LINETO:
+      if (!ReadPoint(in, &p)) {
+        CountBadRecord();
+        return true;
+      }
+      LineTo(hdc_, p.x, p.y);
+      return true;
+    case EMR_SETPIXELV: {
+      uint32_t color = 0;
+      if (!ReadPoint(in, &p) || !in.U32(&color)) {
+        CountBadRecord();
+        return true;
+      }
+      SetPixelV(hdc_, p.x, p.y, color);
+      return true;
+    }
+    case EMR_POLYGON:
+    case EMR_POLYLINE:
+    case EMR_POLYLINETO:
+    case EMR_POLYBEZIER:
+    case EMR_POLYBEZIERTO:
+    case EMR_POLYGON16:
+    case EMR_POLYLINE16:
+    case EMR_POLYLINETO16:
+    case EMR_POLYBEZIER16:
+    case EMR_POLYBEZIERTO16: {
+      const bool small = r.type >= EMR_POLYBEZIER16;
+      uint32_t count = 0;
+      if (!ReadRect(in, &rc) || !in.U32(&count) || !ReadPoints(in, count, small, &points)) {
+        CountBadRecord();
+        return true;
+      }
+      const POINT* pts = points.data();
+      const int n = static_cast<int>(count);
+      switch (small ? r.type - (EMR_POLYBEZIER16 - EMR_POLYBEZIER) : r.type) {
+        case EMR_POLYGON: Polygon(hdc_, pts, n); break;
+        case EMR_POLYLINE: Polyline(hdc_, pts, n); break;
+        case EMR_POLYLINETO: PolylineTo(hdc_, pts, count); break;
+        case EMR_POLYBEZIER: PolyBezier(hdc_, pts, count); break;
+        case EMR_POLYBEZIERTO: PolyBezierTo(hdc_, pts, count); break;
+        default: break;
+      }
+      return true;
+    }
+    case EMR_POLYPOLYGON:
+    case EMR_POLYPOLYLINE:
+    case EMR_POLYPOLYGON16:
+    case EMR_POLYPOLYLINE16: {
+      const bool small = r.type == EMR_POLYPOLYGON16 || r.type == EMR_POLYPOLYLINE16;
+      uint32_t figures = 0, total = 0;
+      if (!ReadRect(in, &rc) || !in.U32(&figures) || !in.U32(&total) || figures > kMaxFiguresPerCall ||
+          in.remaining() / 4 < figures) {
+        CountBadRecord();
+        return true;
+      }
+      std::vector<DWORD> counts(figures);
+      uint64_t sum = 0;
+      for (DWORD& n : counts) {
+        in.U32(&n);
+        sum += n;
+      }
+      // The figures may not claim more points than the record lists.
+      if (sum > total || !ReadPoints(in, total, small, &points)) {
+        CountBadRecord();
+        return true;
+      }
+      if (r.type == EMR_POLYPOLYGON || r.type == EMR_POLYPOLYGON16) {
+        std::vector<INT> int_counts(counts.begin(), counts.end());
+        PolyPolygon(hdc_, points.data(), int_counts.data(), static_cast<int>(figures));
+      } else {
+        PolyPolyline(hdc_, points.data(), counts.data(), figures);
+      }
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+// ---- bitmaps -------------------------------------------------------------------------------------
+
+bool EmfPlayer::PlayBitmapRecord(const EmfRecord& r) {
+  ByteReader in(r.params, r.param_bytes);
+  RECT bounds{};
+  switch (r.type) {
+    case EMR_BITBLT:
+    case EMR_STRETCHBLT: {
+      int32_t x = 0, y = 0, cx = 0, cy = 0, x_src = 0, y_src = 0, cx_src = 0, cy_src = 0;
+      uint32_t rop = 0, bk_src = 0, usage = 0, off_bmi = 0, cb_bmi = 0, off_bits = 0, cb_bits = 0;
+      XFORM xform_src{};
+      if (!ReadRect(in, &bounds) || !in.I32(&x) || !in.I32(&y) || !in.I32(&cx) || !in.I32(&cy) ||
+          !in.U32(&rop) || !in.I32(&x_src) || !in.I32(&y_src) || !ReadXform(in, &xform_src) ||
+          !in.U32(&bk_src) || !in.U32(&usage) || !in.U32(&off_bmi) || !in.U32(&cb_bmi) ||
+          !in.U32(&off_bits) || !in.U32(&cb_bits)) {
+        CountBadRecord();
+        return true;
+      }
+      if (r.type == EMR_STRETCHBLT && (!in.I32(&cx_src) || !in.I32(&cy_src))) {
+        CountBadRecord();
+        return true;
+      }
+      // A blit without a source bitmap is a pattern blit.
+      if (cb_bmi == 0) {
+        PatBlt(hdc_, x, y, cx, cy, rop);
+        return true;
+      }
+      RecordDib dib;
+      if (!ExtractDib(r, off_bmi, cb_bmi, off_bits, cb_bits, usage, 0, &dib)) {
+        CountBadRecord();
+        return true;
+      }
+      HDC source = CreateCompatibleDC(hdc_);
+      if (source == nullptr) return true;
+      HBITMAP bitmap = CreateDIBitmap(hdc_, &dib.info->bmiHeader, CBM_INIT, dib.bits, dib.info, usage);
+      if (bitmap != nullptr) {
+        HGDIOBJ old = SelectObject(source, bitmap);
+        SetBkColor(source, bk_src);
+        const XFORM identity{1, 0, 0, 1, 0, 0};
+        if (std::memcmp(&xform_src, &identity, sizeof identity) != 0 &&
+            SetGraphicsMode(source, GM_ADVANCED) != 0) {
+          SetWorldTransform(source, &xform_src);
+        }
+        if (r.type == EMR_BITBLT) {
+          BitBlt(hdc_, x, y, cx, cy, source, x_src, y_src, rop);
+        } else {
+          StretchBlt(hdc_, x, y, cx, cy, source, x_src, y_src, cx_src, cy_src, rop);
+        }
+        SelectObject(source, old);
+        DeleteObject(bitmap);
+      }
+      DeleteDC(source);
+      return true;
+    }
+    case EMR_STRETCHDIBITS: {
+      int32_t x = 0, y = 0, x_src = 0, y_src = 0, cx_src = 0, cy_src = 0, cx = 0, cy = 0;
+      uint32_t off_bmi = 0, cb_bmi = 0, off_bits = 0, cb_bits = 0, usage = 0, rop = 0;
+      if (!ReadRect(in, &bounds) || !in.I32(&x) || !in.I32(&y) || !in.I32(&x_src) || !in.I32(&y_src) ||
+          !in.I32(&cx_src) || !in.I32(&cy_src) || !in.U32(&off_bmi) || !in.U32(&cb_bmi) ||
+          !in.U32(&off_bits) || !in.U32(&cb_bits) || !in.U32(&usage) || !in.U32(&rop) ||
+          !in.I32(&cx) || !in.I32(&cy)) {
+        CountBadRecord();
+        return true;
+      }
+      if (cb_bmi == 0) {
+        PatBlt(hdc_, x, y, cx, cy, rop);
+        return true;
+      }
+      RecordDib dib;
+      if (!ExtractDib(r, off_bmi, cb_bmi, off_bits, cb_bits, usage, 0, &dib)) {
+        CountBadRecord();
+        return true;
+      }
+      StretchDIBits(hdc_, x, y, cx, cy, x_src, y_src, cx_src, cy_src, dib.bits, dib.info, usage, rop);
+      return true;
+    }
+    case EMR_SETDIBITSTODEVICE: {
+      int32_t x = 0, y = 0, x_src = 0, y_src = 0, cx_src = 0, cy_src = 0;
+      uint32_t off_bmi = 0, cb_bmi = 0, off_bits = 0, cb_bits = 0, usage = 0, start = 0, scans = 0;
+      if (!ReadRect(in, &bounds) || !in.I32(&x) || !in.I32(&y) || !in.I32(&x_src) || !in.I32(&y_src) ||
+          !in.I32(&cx_src) || !in.I32(&cy_src) || !in.U32(&off_bmi) || !in.U32(&cb_bmi) ||
+          !in.U32(&off_bits) || !in.U32(&cb_bits) || !in.U32(&usage) || !in.U32(&start) ||
+          !in.U32(&scans)) {
+        CountBadRecord();
+        return true;
+      }
+      RecordDib dib;
+      // The bits hold only the scan lines the record names.
+      if (!ExtractDib(r, off_bmi, cb_bmi, off_bits, cb_bits, usage, 1, &dib)) {
+        CountBadRecord();
+        return true;
+      }
+      const uint64_t lines = std::min<uint64_t>(scans, dib.parsed.height > static_cast<int32_t>(start)
+                                                           ? static_cast<uint64_t>(dib.parsed.height) - start
+                                                           : 0);
+      if (uint64_t{dib.parsed.stride} * lines > cb_bits) {
+        CountBadRecord();
+        return true;
+      }
+      SetDIBitsToDevice(hdc_, x, y, static_cast<DWORD>(cx_src), static_cast<DWORD>(cy_src), x_src, y_src,
+                        start, scans, dib.bits, dib.info, usage);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace qel::gdi
 
 using namespace qel::gdi;
 
 BOOL WINAPI PlayEnhMetaFile(HDC hdc, HENHMETAFILE emf, const RECT* rect) noexcept {
-  (void)hdc;
-  if (!LookupEmf(emf) || rect == nullptr) return FALSE;
+  auto file = LookupEmf(emf);
+  if (!file || rect == nullptr) {
+    Failed(file ? EmfFail::kBadArgument : EmfFail::kBadHandle);
+    return FALSE;
+  }
+  // The platform reports success for a DC it cannot draw on (probed with a null DC): every record
+  // simply fails. Nothing is played then.
+  EmfPlayer player(hdc, *file);
+  if (!player.Begin(*rect)) return TRUE;
+  RecordCursor cursor(file->bytes.get(), file->chain_end);
+  EmfRecord record;
+  while (cursor.Next(&record)) player.Play(record);
+  player.End();
   return TRUE;
 }
