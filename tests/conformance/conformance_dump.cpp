@@ -124,10 +124,26 @@ bool RunScenario(const Scenario& s, const std::string& out_dir) {
   Log log;
   if (s.draw) {
     s.draw(dc, log);
-  } else if (s.emf) {
-    const test::Bytes bytes = s.emf();
-    HENHMETAFILE emf = SetEnhMetaFileBits(static_cast<UINT>(bytes.size()), bytes.data());
-    log.Add("SetEnhMetaFileBits", emf != nullptr);
+  } else if (s.emf || s.wmf) {
+    HENHMETAFILE emf = nullptr;
+    if (s.emf) {
+      const test::Bytes bytes = s.emf();
+      emf = SetEnhMetaFileBits(static_cast<UINT>(bytes.size()), bytes.data());
+      log.Add("SetEnhMetaFileBits", emf != nullptr);
+    } else {
+      const test::Bytes bytes = s.wmf(std::nullopt);
+      emf = SetWinMetaFileBits(static_cast<UINT>(bytes.size()), bytes.data(), nullptr,
+                               s.wmf_picture ? &*s.wmf_picture : nullptr);
+      log.Add("SetWinMetaFileBits", emf != nullptr);
+      if (emf) {
+        ENHMETAHEADER header{};
+        log.Add("GetEnhMetaFileHeader", GetEnhMetaFileHeader(emf, sizeof header, &header));
+        log.Add("frame.left", header.rclFrame.left);
+        log.Add("frame.top", header.rclFrame.top);
+        log.Add("frame.right", header.rclFrame.right);
+        log.Add("frame.bottom", header.rclFrame.bottom);
+      }
+    }
     if (emf) {
       RECT r = s.play_rect;
       if (r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0) r = RECT{0, 0, c.width, c.height};

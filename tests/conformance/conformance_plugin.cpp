@@ -1,5 +1,5 @@
-// conformance_plugin: feeds every metafile scenario (the EMF ones of the scenario table plus a few
-// WMFs) through the plug-in's own decode, as a host would, and dumps the rows it delivers.
+// conformance_plugin: feeds every metafile scenario of the table (EMF and WMF, the latter with a
+// placeable header where the scenario names one) through the plug-in's own decode, as a host would, and dumps the rows it delivers.
 // Same source on both targets; conformance_compare judges the two folders. Writes the metafile it
 // decodes beside the dump, since the plug-in opens EMFs by file name.
 //
@@ -50,55 +50,12 @@ struct MetafileCase {
   test::Bytes bytes;
 };
 
-constexpr COLORREF kRed = RGB(220, 20, 60);
-constexpr COLORREF kBlue = RGB(30, 60, 200);
-constexpr COLORREF kGreen = RGB(20, 160, 40);
-
-// WMF shapes: the same picture with a placeable header (fixed pixel size) and without (frame from
-// the window extent).
-test::Bytes WmfShapes(bool placeable, bool clip) {
-  test::WmfWriter w;
-  w.SetMapMode(MM_ANISOTROPIC).SetWindowOrg(0, 0).SetWindowExt(400, 300);
-  if (clip) w.IntersectClipRect(30, 20, 350, 260).ExcludeClipRect(100, 100, 200, 180);
-  w.CreatePenIndirect(PS_SOLID, 1, kBlue);       // object 0
-  w.CreateBrushIndirect(BS_SOLID, kRed, 0);      // object 1
-  w.SelectObject(0).SelectObject(1);
-  w.Rectangle(20, 20, 210, 160);
-  w.CreateBrushIndirect(BS_HATCHED, kGreen, HS_DIAGCROSS);  // object 2
-  w.SelectObject(2).DeleteObject(1);
-  w.Ellipse(180, 60, 390, 290);
-  const POINTS tri[] = {{30, 290}, {120, 170}, {200, 290}};
-  w.Polygon(tri);
-  w.MoveTo(0, 299).LineTo(399, 0);
-  w.SetPixel(5, 5, kGreen);
-  if (!placeable) return w.Finish();
-  test::WmfWriter::Placeable p;
-  p.right = 400;
-  p.bottom = 300;
-  p.units_per_inch = 1440;
-  return w.Finish(p);
-}
-
-test::Bytes WmfStretchDib() {
-  test::WmfWriter w;
-  w.SetMapMode(MM_ANISOTROPIC).SetWindowOrg(0, 0).SetWindowExt(120, 90);
-  w.StretchDib(5, 5, 110, 80, 0, 0, 11, 9, DIB_RGB_COLORS, SRCCOPY, test::PackDib(SourceDib(8, 11, 9)));
-  test::WmfWriter::Placeable p;
-  p.right = 120;
-  p.bottom = 90;
-  p.units_per_inch = 576;
-  return w.Finish(p);
-}
-
 std::vector<MetafileCase> Cases() {
   std::vector<MetafileCase> cases;
   for (const Scenario& s : AllScenarios()) {
     if (s.emf) cases.push_back({"plugin_" + s.name, s.emf()});
+    if (s.wmf) cases.push_back({"plugin_" + s.name, s.wmf(s.placeable)});
   }
-  cases.push_back({"plugin_wmf_placeable_shapes", WmfShapes(true, false)});
-  cases.push_back({"plugin_wmf_plain_shapes", WmfShapes(false, false)});
-  cases.push_back({"plugin_wmf_placeable_clip", WmfShapes(true, true)});
-  cases.push_back({"plugin_wmf_stretchdib", WmfStretchDib()});
   return cases;
 }
 

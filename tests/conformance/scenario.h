@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,10 @@ struct Scenario {
   Canvas canvas;
   std::function<void(HDC, Log&)> draw;  // direct GDI calls on the canvas DC
   std::function<test::Bytes()> emf;      // or: metafile bytes, played into play_rect
+  // or: a WMF (without / with the placeable header), converted by SetWinMetaFileBits and played.
+  std::function<test::Bytes(std::optional<test::WmfWriter::Placeable>)> wmf;
+  std::optional<METAFILEPICT> wmf_picture;               // nullptr to SetWinMetaFileBits when absent
+  std::optional<test::WmfWriter::Placeable> placeable;   // the plug-in comparison's file gets one
   RECT play_rect{0, 0, 0, 0};            // empty: the whole canvas
   bool conversions = false;              // also dump GetDIBits at 1, 4, 8, 16, 24 and 32 bpp
 };
@@ -66,6 +71,7 @@ void AddPrimitiveScenarios(std::vector<Scenario>& out);  // shapes, pens, brushe
 void AddBlitScenarios(std::vector<Scenario>& out);       // PatBlt, BitBlt, StretchBlt, DIB sources
 void AddDepthScenarios(std::vector<Scenario>& out);      // DIB formats and GetDIBits
 void AddEmfScenarios(std::vector<Scenario>& out);        // playback: mapping, transforms, clipping
+void AddWmfScenarios(std::vector<Scenario>& out);        // WMF conversion and playback
 
 std::vector<Scenario> AllScenarios();
 

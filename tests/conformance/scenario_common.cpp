@@ -180,6 +180,7 @@ std::vector<Scenario> AllScenarios() {
   AddBlitScenarios(all);
   AddDepthScenarios(all);
   AddEmfScenarios(all);
+  AddWmfScenarios(all);
   return all;
 }
 
