@@ -194,6 +194,60 @@ TEST(DecodeSource, ABlockThatCannotBeLockedReleasesBothAndFails) {
   }
 }
 
+// A decode allocates its record, the opaque capture, the mask's scratch block, its two captures and
+// the mask itself, in this order. Without the opaque capture there is no image; without the mask
+// the image is delivered opaque.
+TEST(DecodeSource, GivesUpWithoutPixelsButDeliversOpaqueRowsWithoutAMask) {
+  const std::vector<uint8_t> emf = LeftHalfEmf();
+  size_t allocs = 0;
+  {
+    PltfmTrace trace;
+    RecordCloser record(DecodeFile(emf, ".emf"));
+    allocs = Only(trace.Stop(), kQelHeapAlloc).size();
+    ASSERT_NE(record.get(), nullptr);
+  }
+  ASSERT_EQ(allocs, 6u);
+  {
+    const HeapBalance before;
+    {
+      FailCall fail(kQelHeapAlloc, 2);
+      EXPECT_EQ(DecodeFile(emf, ".emf"), nullptr) << "no pixel block, no image";
+    }
+    EXPECT_HEAP_BALANCED(before);
+  }
+  for (uint32_t mask_step : {3u, 4u, 5u, 6u}) {
+    SCOPED_TRACE(mask_step);
+    const HeapBalance before;
+    {
+      FailCall fail(kQelHeapAlloc, mask_step);
+      RecordCloser record(DecodeFile(emf, ".emf"));
+      ASSERT_NE(record.get(), nullptr);
+      EXPECT_EQ(record->mask_handle, 0u);
+      const DeliveredImage image = Deliver(record.get());
+      EXPECT_EQ(image.info.bits_per_pixel, 24);
+      EXPECT_EQ(image.format.has_mask, 0);
+      EXPECT_EQ(image.read_result, image.info.height);
+    }
+    EXPECT_HEAP_BALANCED(before);
+  }
+}
+
+TEST(DecodeSource, KindThirteenDecodesLikeKindZero) {
+  const std::vector<uint8_t> emf = LeftHalfEmf();
+  TempFile file(emf, ".emf", "kind");
+  DeliveredImage images[2];
+  const int32_t kinds[2] = {0, 13};
+  for (int i = 0; i < 2; ++i) {
+    MemoryStream stream(emf);
+    stream.name = file.name();
+    RecordCloser record(GetPlugStruct(stream.get(), 0, kinds[i]));
+    ASSERT_NE(record.get(), nullptr) << "kind " << kinds[i];
+    images[i] = Deliver(record.get());
+  }
+  EXPECT_EQ(std::memcmp(&images[0].info, &images[1].info, sizeof(ImageInfo)), 0);
+  EXPECT_EQ(images[0].rows, images[1].rows);
+}
+
 // Every allocation and every lock of a decode, failed one at a time: the decode may give an image
 // without mask or none at all, but never leaves a block or a lock behind.
 TEST(DecodeSource, LeavesNoBlockOrLockBehindWhicheverHeapCallFails) {
