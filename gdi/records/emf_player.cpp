@@ -157,9 +157,10 @@ bool FrameTransform(const ENHMETAHEADER& h, const RECT& rect, const XFORM& dc_tr
   const double dev_x = h.szlDevice.cx, dev_y = h.szlDevice.cy;
   const double xs = (static_cast<double>(rect.right) - rect.left) * 100.0 * mm_x / (frame_w * dev_x);
   const double ys = (static_cast<double>(rect.bottom) - rect.top) * 100.0 * mm_y / (frame_h * dev_y);
-  // Matches the platform bit for bit on random frames: double throughout, float at the end.
-  const XFORM map = ToFloat({xs, 0, 0, ys, rect.left - xs * f.left * dev_x / (100.0 * mm_x),
-                             rect.top - ys * f.top * dev_y / (100.0 * mm_y)});
+  // Double throughout, float at the end: bit for bit with the platform on 1590 of 1600 measured
+  // edges; the rest are offsets that cancel to within 1e-14 of zero, where it rounds differently.
+  const XFORM map = ToFloat({xs, 0, 0, ys, rect.left - xs * (f.left * dev_x / (100.0 * mm_x)),
+                             rect.top - ys * (f.top * dev_y / (100.0 * mm_y))});
   // A collapsed axis makes the transform singular; the platform's SetWorldTransform refuses it and
   // playback runs under the identity, the DC's own transform dropped too (probed).
   if (xs == 0 || ys == 0) {
