@@ -1,6 +1,7 @@
 // OpenMetafile: EMF by name first (its bytes never pass through the stream), else the WMF reader.
 // The screen DC is only borrowed for its four metrics.
 #include "common/bytes.h"
+#include "metafile/emf_screen.h"
 #include "metafile/metafile.h"
 
 namespace qel {
@@ -31,6 +32,10 @@ HENHMETAFILE OpenMetafile(SourceStream* stream, RECT* rect) {
   qelMemZero(&header, sizeof(header));
   header.nSize = sizeof(header);
   if (GetEnhMetaFileHeader(metafile, sizeof(header), &header) == 0) {
+    DeleteEnhMetaFile(metafile);
+    return nullptr;
+  }
+  if (!ScreenMetafile(metafile)) {
     DeleteEnhMetaFile(metafile);
     return nullptr;
   }
