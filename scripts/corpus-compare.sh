@@ -8,7 +8,7 @@ out=$root/build/corpus-compare
 mkdir -p "$out"
 "$root/build/win32/wine-run" "$root/build/win32/bin/corpus_report.exe" "$folder" >"$out/win32.txt"
 "$root/build/linux/bin/corpus_report" "$folder" >"$out/linux.txt"
-grep -v '^#' "$out/win32.txt" | sort >"$out/win32.sorted"
+tr -d '\r' <"$out/win32.txt" | grep -v '^#' | sort >"$out/win32.sorted"
 grep -v '^#' "$out/linux.txt" | sort >"$out/linux.sorted"
 total=$(grep -c . "$out/win32.sorted")
 w32_ok=$(grep -c '	ok' "$out/win32.sorted" || true)
