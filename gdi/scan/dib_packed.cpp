@@ -215,11 +215,18 @@ BlitFail StretchDibBits(const BlitTarget& dst, BlitRect dst_rect, const PackedDi
   if (src_rect.height < 0) return BlitFail::kBadArgument;
   DibImage image;
   if (image.Open(dib, bits, bits_size, dib.height) != PackedDibFail::kNone) return BlitFail::kBadArgument;
-  // y counts from the bottom of the picture, for top-down DIBs too.
-  const int64_t y_dev = static_cast<int64_t>(dib.height) - src_rect.y - src_rect.height;
+  // y counts from the bottom of the picture, for top-down DIBs too, except that a top-down DIB
+  // with y 0 starts at its top row whatever the height asked for.
+  const int64_t y_dev = (dib.top_down && src_rect.y == 0)
+                            ? 0
+                            : static_cast<int64_t>(dib.height) - src_rect.y - src_rect.height;
   if (y_dev < -kMaxBlitExtent || y_dev > kMaxBlitExtent) return BlitFail::kNone;
   BlitRect src_dev{src_rect.x, static_cast<int32_t>(y_dev), src_rect.width, src_rect.height};
-  return StretchBlit(dst, dst_rect, image.Source(), src_dev, brush, rop, mode, colors);
+  BlitSource source = image.Source();
+  // Only a plain 1:1 RLE blit leaves the skipped pixels alone; a stretched or mirrored one paints
+  // them with index 0, as if decoded into a zeroed picture.
+  if (dst_rect.width != src_rect.width || dst_rect.height != src_rect.height) source.coverage = nullptr;
+  return StretchBlit(dst, dst_rect, source, src_dev, brush, rop, mode, colors);
 }
 
 BlitFail SetDibBitsToDevice(const BlitTarget& dst, int32_t x_dst, int32_t y_dst, int32_t width,
