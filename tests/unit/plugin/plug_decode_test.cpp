@@ -194,32 +194,38 @@ TEST(DecodeSource, ABlockThatCannotBeLockedReleasesBothAndFails) {
   }
 }
 
-// A decode allocates its record, the opaque capture, the mask's scratch block, its two captures and
-// the mask itself, in this order. Without the opaque capture there is no image; without the mask
-// the image is delivered opaque.
+// After the opaque capture (the pixel block) a decode allocates only for the mask: its scratch
+// block, two captures and the mask itself. Without the pixel block there is no image; without any
+// of the mask's blocks the image is delivered opaque.
 TEST(DecodeSource, GivesUpWithoutPixelsButDeliversOpaqueRowsWithoutAMask) {
   const std::vector<uint8_t> emf = LeftHalfEmf();
   size_t allocs = 0;
+  size_t pixel_alloc = 0;  // 1-based among the decode's allocations
   {
     PltfmTrace trace;
     RecordCloser record(DecodeFile(emf, ".emf"));
-    allocs = Only(trace.Stop(), kQelHeapAlloc).size();
+    const auto calls = Only(trace.Stop(), kQelHeapAlloc);
     ASSERT_NE(record.get(), nullptr);
+    allocs = calls.size();
+    for (size_t i = 0; i < calls.size(); ++i) {
+      if (calls[i].handle == record->pixel_handle) pixel_alloc = i + 1;
+    }
   }
-  ASSERT_EQ(allocs, 6u);
+  ASSERT_NE(pixel_alloc, 0u);
+  ASSERT_EQ(allocs - pixel_alloc, 4u) << "scratch block, two captures and the mask";
   {
     const HeapBalance before;
     {
-      FailCall fail(kQelHeapAlloc, 2);
+      FailCall fail(kQelHeapAlloc, static_cast<uint32_t>(pixel_alloc));
       EXPECT_EQ(DecodeFile(emf, ".emf"), nullptr) << "no pixel block, no image";
     }
     EXPECT_HEAP_BALANCED(before);
   }
-  for (uint32_t mask_step : {3u, 4u, 5u, 6u}) {
+  for (size_t mask_step = pixel_alloc + 1; mask_step <= allocs; ++mask_step) {
     SCOPED_TRACE(mask_step);
     const HeapBalance before;
     {
-      FailCall fail(kQelHeapAlloc, mask_step);
+      FailCall fail(kQelHeapAlloc, static_cast<uint32_t>(mask_step));
       RecordCloser record(DecodeFile(emf, ".emf"));
       ASSERT_NE(record.get(), nullptr);
       EXPECT_EQ(record->mask_handle, 0u);
