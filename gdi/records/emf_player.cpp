@@ -385,22 +385,11 @@ bool EmfPlayer::PlayObjectRecord(const EmfRecord& r) {
         CountBadRecord();
         return true;
       }
-      if (r.type == EMR_CREATEDIBPATTERNBRUSHPT) {
-        std::vector<uint32_t> packed;
-        PackDib(dib, cb_bmi, cb_bits, &packed);
-        StoreObject(index, CreateDIBPatternBrushPt(packed.data(), usage));
-        return true;
-      }
-      // A monochrome pattern takes the DC's text and background colours when used: a 1-bpp device
-      // bitmap, not a DIB with its own colour table.
-      HBITMAP mono = CreateBitmap(dib.parsed.width, dib.parsed.height, 1, 1, nullptr);
-      HBRUSH brush = nullptr;
-      if (mono != nullptr) {
-        SetDIBits(hdc_, mono, 0, static_cast<UINT>(dib.parsed.height), dib.bits, dib.info, usage);
-        brush = CreatePatternBrush(mono);
-        DeleteObject(mono);
-      }
-      StoreObject(index, brush);
+      // A monochrome brush keeps its DIB's two colours too: the platform plays it as a DIB pattern
+      // brush, not as a mono bitmap taking the text and background colours (measured).
+      std::vector<uint32_t> packed;
+      PackDib(dib, cb_bmi, cb_bits, &packed);
+      StoreObject(index, CreateDIBPatternBrushPt(packed.data(), usage));
       return true;
     }
     case EMR_CREATEPALETTE: {
