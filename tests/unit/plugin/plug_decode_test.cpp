@@ -71,6 +71,27 @@ TEST(DecodeSource, AStreamWithoutANameOperationDecodesNothingNotEvenAWmf) {
   }
 }
 
+TEST(DecodeSource, AsksAnEmfStreamOnlyForItsLengthAndNameAndLeavesItAtItsEnd) {
+  const std::vector<uint8_t> emf = CoveringEmf(kSmallFrame);
+  MemoryStream stream(emf);
+  RecordCloser record(DecodeFile(emf, ".emf", &stream));
+  ASSERT_NE(record.get(), nullptr);
+  EXPECT_EQ(stream.calls(), (Strings{"seek(0,2)", "name"}));
+  EXPECT_EQ(stream.position, emf.size());
+  EXPECT_EQ(record->source, stream.get());
+}
+
+TEST(DecodeSource, ReadsAWmfStreamAfterItsLengthAndNameAndPutsItBackAtItsStart) {
+  const std::vector<uint8_t> wmf = RedWmf(PlaceableBox(0, 0, 576, 288, 576));
+  MemoryStream stream(wmf);
+  stream.name = u"";
+  RecordCloser record(GetPlugStruct(stream.get(), 0, 0));
+  const std::string whole = "read(" + std::to_string(wmf.size() - 22) + ")";
+  EXPECT_EQ(stream.calls(), (Strings{"seek(0,2)", "name", "seek(0,0)", "read(4)", "seek(0,0)", "read(22)",
+                                     "seek(22,0)", "read(18)", "seek(22,0)", whole, "seek(0,0)"}));
+  EXPECT_EQ(stream.position, 0u);
+}
+
 // ---- Decoded images -----------------------------------------------------------------------------
 
 TEST(DecodeSource, ACoveringEmfGivesTwentyFourBitRowsOfItsFrameSize) {
