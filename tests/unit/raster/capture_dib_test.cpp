@@ -9,6 +9,7 @@
 #include "common/bytes.h"
 #include "raster/capture_dib.h"
 #include "tests/unit/platform/pltfm_hooks.h"
+#include "tests/unit/raster/raster_fixtures.h"
 
 namespace qel::test {
 namespace {
@@ -184,29 +185,6 @@ class Canvas {
   int32_t height_ = 0;
 };
 
-// Owns a captured block for the test and locks it for reading.
-class Captured {
- public:
-  explicit Captured(HeapHandle handle) : handle_(handle) {
-    if (handle_ != 0) bytes_ = static_cast<uint8_t*>(qelHeapLock(0, handle_, 0));
-  }
-  ~Captured() {
-    if (bytes_ != nullptr) qelHeapUnlock(0, handle_, 0);
-    if (handle_ != 0) qelHeapFree(0, handle_);
-  }
-  Captured(const Captured&) = delete;
-  Captured& operator=(const Captured&) = delete;
-
-  const uint8_t* bytes() const { return bytes_; }
-  uint32_t U32(size_t offset) const { return LoadU32(bytes_ + offset); }
-  int32_t I32(size_t offset) const { return LoadI32(bytes_ + offset); }
-  uint16_t U16(size_t offset) const { return LoadU16(bytes_ + offset); }
-
- private:
-  HeapHandle handle_;
-  uint8_t* bytes_ = nullptr;
-};
-
 int32_t ScreenPelsPerMeter(HDC dc) { return (GetDeviceCaps(dc, LOGPIXELSX) * 10000 + 127) / 254; }
 
 TEST(CaptureDib, NoBitmapGivesNothingAndTouchesNoBlock) {
@@ -235,7 +213,7 @@ TEST(CaptureDib, TwentyFourBitCaptureIsExactlyRowsPlusFiftyBytes) {
   EXPECT_EQ(calls[5].value, 1u) << "the capture is handed over with unlock flag 1";
   EXPECT_EQ(qelHeapHeldLocks(), before.locks);
 
-  Captured block(handle);
+  OwnedBlock block(handle);
   EXPECT_EQ(block.U32(0), 40u);
   EXPECT_EQ(block.I32(4), 100);
   EXPECT_EQ(block.I32(8), 50);
@@ -268,7 +246,7 @@ TEST(CaptureDib, EightBitCaptureKeepsItsRowsBehindAFullTable) {
   ASSERT_EQ(zeros.size(), 1u);
   EXPECT_EQ(zeros[0].value, 40u + 1024u);
 
-  Captured block(handle);
+  OwnedBlock block(handle);
   EXPECT_EQ(block.U16(14), 8);
   EXPECT_NE(block.U32(32), 0u);
   for (int32_t r = 0; r < 3; ++r) {
@@ -291,7 +269,7 @@ TEST(CaptureDib, PaletteIndexCaptureStillPlacesTheRowsAt1064) {
   ASSERT_NE(handle, 0u);
   ASSERT_EQ(allocs.size(), 1u);
   EXPECT_EQ(allocs[0].value, 8u * 2u + 1074u);
-  Captured block(handle);
+  OwnedBlock block(handle);
   EXPECT_EQ(block.U32(0), 40u);
   EXPECT_EQ(block.I32(4), 7);
   EXPECT_EQ(block.I32(8), 2);
@@ -316,7 +294,7 @@ TEST(CaptureDib, PutsTheDcsOwnPaletteBack) {
   EXPECT_EQ(GetCurrentObject(canvas.dc(), OBJ_PAL), static_cast<HGDIOBJ>(own));
   SelectPalette(canvas.dc(), original, FALSE);
   DeleteObject(own);
-  Captured release(handle);
+  OwnedBlock release(handle);
 }
 
 TEST(CaptureDib, ReleasesItsBlockWhenTheCopyFails) {

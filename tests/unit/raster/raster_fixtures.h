@@ -42,6 +42,9 @@ class OwnedBlock {
 
   HeapHandle handle() const { return handle_; }
   const uint8_t* bytes() const { return bytes_; }
+  uint32_t U32(size_t offset) const { return LoadU32(bytes_ + offset); }
+  int32_t I32(size_t offset) const { return LoadI32(bytes_ + offset); }
+  uint16_t U16(size_t offset) const { return LoadU16(bytes_ + offset); }
   int32_t Width() const { return LoadI32(bytes_ + 4); }
   int32_t Height() const { return LoadI32(bytes_ + 8); }
   uint16_t BitCount() const { return LoadU16(bytes_ + 14); }
