@@ -215,9 +215,11 @@ BlitFail StretchDibBits(const BlitTarget& dst, BlitRect dst_rect, const PackedDi
   if (src_rect.height < 0) return BlitFail::kBadArgument;
   DibImage image;
   if (image.Open(dib, bits, bits_size, dib.height) != PackedDibFail::kNone) return BlitFail::kBadArgument;
-  // y counts from the bottom of the picture, for top-down DIBs too, except that a top-down DIB
-  // with y 0 starts at its top row whatever the height asked for.
-  const int64_t y_dev = (dib.top_down && src_rect.y == 0)
+  // y counts from the bottom of the picture, for top-down DIBs too, except that an unstretched
+  // blit of a top-down DIB from (0, 0) starts at its top row whatever the height asked for.
+  const bool from_top = dib.top_down && src_rect.x == 0 && src_rect.y == 0 &&
+                        dst_rect.width == src_rect.width && dst_rect.height == src_rect.height;
+  const int64_t y_dev = from_top
                             ? 0
                             : static_cast<int64_t>(dib.height) - src_rect.y - src_rect.height;
   if (y_dev < -kMaxBlitExtent || y_dev > kMaxBlitExtent) return BlitFail::kNone;
