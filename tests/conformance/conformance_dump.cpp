@@ -58,6 +58,8 @@ void FillBackground(const Canvas& c, uint8_t* bits) {
       switch (c.background) {
         case Background::kZero: p[i] = 0; break;
         case Background::kOnes: p[i] = 0xFF; break;
+        case Background::kPaintWhite:
+        case Background::kPaintBlack: p[i] = 0x5A; break;  // painted over once selected
         case Background::kPattern:
           p[i] = static_cast<uint8_t>(i * 37 + static_cast<uint32_t>(row) * 101 + 11);
           break;
@@ -102,6 +104,117 @@ void DumpConversion(HDC dc, HBITMAP bitmap, const Canvas& c, uint16_t bpp, const
   WriteDump(path, d);
 }
 
+void PaintCanvas(HDC dc, const Canvas& c, COLORREF fill, Log& log) {
+  HBRUSH brush = CreateSolidBrush(fill);
+  HPEN pen = CreatePen(PS_SOLID, 1, fill);
+  HGDIOBJ old_brush = SelectObject(dc, brush);
+  HGDIOBJ old_pen = SelectObject(dc, pen);
+  log.Add("fill", Rectangle(dc, 0, 0, c.width, c.height));
+  SelectObject(dc, old_pen);
+  SelectObject(dc, old_brush);
+  DeleteObject(pen);
+  DeleteObject(brush);
+}
+
+DumpFile CanvasDump(HDC dc, const Canvas& c, const void* bits, const Log& log);
+
+// GetDIBits at 8 bpp with DIB_PAL_COLORS, as the plug-in captures its mask canvas.
+void DumpPalCapture(HDC dc, HBITMAP bitmap, const Canvas& c, const std::string& path) {
+  InfoBuffer info;
+  std::memset(&info, 0, sizeof info);
+  info.header.biSize = sizeof(BITMAPINFOHEADER);
+  info.header.biWidth = c.width;
+  info.header.biHeight = c.height;
+  info.header.biPlanes = 1;
+  info.header.biBitCount = 8;
+  info.header.biCompression = BI_RGB;
+  const uint32_t stride = test::DibStride(c.width, 8);
+  std::vector<uint8_t> bits(static_cast<size_t>(stride) * static_cast<size_t>(c.height), 0xA5);
+  Log log;
+  log.Add("GetDIBits", GetDIBits(dc, bitmap, 0, static_cast<UINT>(c.height), bits.data(),
+                                 reinterpret_cast<BITMAPINFO*>(&info), DIB_PAL_COLORS));
+  DumpFile d;
+  d.width = static_cast<uint32_t>(c.width);
+  d.height = c.height;
+  d.bit_count = 8;
+  d.stride = stride;
+  // The table holds 16-bit indexes here; keep them as numbers so both sides compare them.
+  const uint16_t* words = reinterpret_cast<const uint16_t*>(info.table);
+  for (int i = 0; i < 256; ++i) d.colors.push_back(words[i]);
+  d.log = log.text();
+  d.bits = std::move(bits);
+  WriteDump(path, d);
+}
+
+// The DC state a playback may leave behind; Wine restores most of it, not all.
+void LogDcState(HDC dc, Log& log) {
+  log.Add("bkmode", GetBkMode(dc));
+  log.Add("bkcolor", static_cast<long long>(GetBkColor(dc)));
+  log.Add("textcolor", static_cast<long long>(GetTextColor(dc)));
+  log.Add("rop2", GetROP2(dc));
+  log.Add("polyfill", GetPolyFillMode(dc));
+  log.Add("stretch", GetStretchBltMode(dc));
+  log.Add("mapmode", GetMapMode(dc));
+  POINT org{};
+  GetBrushOrgEx(dc, &org);
+  log.Add("brushorg.x", org.x);
+  log.Add("brushorg.y", org.y);
+  log.Add("arcdir", GetArcDirection(dc));
+  log.Add("textalign", static_cast<long long>(GetTextAlign(dc)));
+  log.Add("graphicsmode", GetGraphicsMode(dc));
+  RECT clip{};
+  log.Add("clipbox", GetClipBox(dc, &clip));
+  log.Add("clip.right", clip.right);
+  log.Add("clip.bottom", clip.bottom);
+}
+
+bool RunMaskPair(const Scenario& s, HDC dc, HBITMAP bitmap, const void* bits, const std::string& out_dir) {
+  const test::Bytes bytes = s.emf();
+  HENHMETAFILE emf = SetEnhMetaFileBits(static_cast<UINT>(bytes.size()), bytes.data());
+  if (!emf) return false;
+  RECT r{0, 0, s.canvas.width, s.canvas.height};
+  bool ok = true;
+  for (int pass = 0; pass < 2; ++pass) {
+    Log log;
+    PaintCanvas(dc, s.canvas, pass == 0 ? RGB(255, 255, 255) : RGB(0, 0, 0), log);
+    log.Add("PlayEnhMetaFile", PlayEnhMetaFile(dc, emf, &r));
+    LogDcState(dc, log);
+    GdiFlush();
+    const std::string base = JoinPath(out_dir, s.name + (pass == 0 ? "@white" : "@black"));
+    ok = WriteDump(base + ".qcd", CanvasDump(dc, s.canvas, bits, log)) && ok;
+    DumpPalCapture(dc, bitmap, s.canvas, base + "_capture.qcd");
+  }
+  DeleteEnhMetaFile(emf);
+  return ok;
+}
+
+DumpFile CanvasDump(HDC dc, const Canvas& c, const void* bits, const Log& canvas_log) {
+  Log log = canvas_log;
+  DumpFile d;
+  d.width = static_cast<uint32_t>(c.width);
+  d.height = c.top_down ? -c.height : c.height;
+  d.bit_count = c.bit_count;
+  d.stride = Stride(c);
+  if (c.compression == BI_BITFIELDS) {
+    for (int i = 0; i < 3; ++i) d.masks[i] = c.masks[i];
+  }
+  if (c.bit_count <= 8) {
+    RGBQUAD table[256];
+    std::memset(table, 0, sizeof table);
+    const UINT n = GetDIBColorTable(dc, 0, 256, table);
+    log.Add("GetDIBColorTable", n);
+    for (UINT i = 0; i < n; ++i) {
+      d.colors.push_back(static_cast<uint32_t>(table[i].rgbRed) << 16 |
+                         static_cast<uint32_t>(table[i].rgbGreen) << 8 | table[i].rgbBlue);
+    }
+    d.colors.resize(size_t{1} << c.bit_count, 0);
+  }
+  d.log = log.text();
+  const uint8_t* p = static_cast<const uint8_t*>(bits);
+  d.bits.assign(p, p + static_cast<size_t>(d.stride) * static_cast<size_t>(c.height));
+  return d;
+}
+
 bool RunScenario(const Scenario& s, const std::string& out_dir) {
   const Canvas& c = s.canvas;
   InfoBuffer info;
@@ -122,6 +235,16 @@ bool RunScenario(const Scenario& s, const std::string& out_dir) {
   FillBackground(c, static_cast<uint8_t*>(bits));
   HGDIOBJ old = SelectObject(dc, bitmap);
   Log log;
+  if (c.background == Background::kPaintWhite || c.background == Background::kPaintBlack) {
+    PaintCanvas(dc, c, c.background == Background::kPaintWhite ? RGB(255, 255, 255) : RGB(0, 0, 0), log);
+  }
+  if (s.mask_pair) {
+    const bool ok = RunMaskPair(s, dc, bitmap, bits, out_dir);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return ok;
+  }
   if (s.draw) {
     s.draw(dc, log);
   } else if (s.emf || s.wmf) {
@@ -153,28 +276,7 @@ bool RunScenario(const Scenario& s, const std::string& out_dir) {
   }
   GdiFlush();
 
-  DumpFile d;
-  d.width = static_cast<uint32_t>(c.width);
-  d.height = c.top_down ? -c.height : c.height;
-  d.bit_count = c.bit_count;
-  d.stride = Stride(c);
-  if (c.compression == BI_BITFIELDS) {
-    for (int i = 0; i < 3; ++i) d.masks[i] = c.masks[i];
-  }
-  if (c.bit_count <= 8) {
-    RGBQUAD table[256];
-    std::memset(table, 0, sizeof table);
-    const UINT n = GetDIBColorTable(dc, 0, 256, table);
-    log.Add("GetDIBColorTable", n);
-    for (UINT i = 0; i < n; ++i) {
-      d.colors.push_back(static_cast<uint32_t>(table[i].rgbRed) << 16 |
-                         static_cast<uint32_t>(table[i].rgbGreen) << 8 | table[i].rgbBlue);
-    }
-    d.colors.resize(size_t{1} << c.bit_count, 0);
-  }
-  d.log = log.text();
-  const uint8_t* p = static_cast<const uint8_t*>(bits);
-  d.bits.assign(p, p + static_cast<size_t>(d.stride) * static_cast<size_t>(c.height));
+  const DumpFile d = CanvasDump(dc, c, bits, log);
   bool ok = WriteDump(JoinPath(out_dir, s.name + ".qcd"), d);
   if (s.conversions) {
     for (uint16_t bpp : {uint16_t{1}, uint16_t{4}, uint16_t{8}, uint16_t{16}, uint16_t{24}, uint16_t{32}}) {

@@ -19,6 +19,8 @@ enum class Background : uint8_t {
   kZero,     // as CreateDIBSection leaves it
   kOnes,     // every byte 0xFF: white at 16-32 bpp, the last index below
   kPattern,  // a fixed byte pattern, so raster operations see a varied destination
+  kPaintWhite,  // the plug-in's way: Rectangle over the canvas with a white brush and pen
+  kPaintBlack,  // the same in black (the mask's second render)
 };
 
 struct Canvas {
@@ -54,6 +56,9 @@ struct Scenario {
   std::optional<test::WmfWriter::Placeable> placeable;   // the plug-in comparison's file gets one
   RECT play_rect{0, 0, 0, 0};            // empty: the whole canvas
   bool conversions = false;              // also dump GetDIBits at 1, 4, 8, 16, 24 and 32 bpp
+  // The plug-in's mask sequence on one DC: paint white, play, dump "@white"; paint black, play
+  // again, dump "@black" (each also captured by GetDIBits with DIB_PAL_COLORS, as the plug-in does).
+  bool mask_pair = false;
 };
 
 // Canvas presets.
@@ -65,6 +70,8 @@ Canvas Mono1(int32_t w, int32_t h, Background bg = Background::kOnes);
 Canvas Cube8(int32_t w, int32_t h, Background bg = Background::kOnes);  // 6x6x6 cube + greys
 Canvas Rgb555(int32_t w, int32_t h, Background bg = Background::kOnes);
 Canvas Rgb565(int32_t w, int32_t h, Background bg = Background::kOnes);  // BI_BITFIELDS
+// The plug-in's mask canvas: 8 bpp, DIB_PAL_COLORS, its table the DWORD grey ramp read as WORDs.
+Canvas PluginMask8(int32_t w, int32_t h, Background bg);
 
 // Scenario families, one source file each.
 void AddPrimitiveScenarios(std::vector<Scenario>& out);  // shapes, pens, brushes, ROP2

@@ -84,6 +84,16 @@ Canvas Mono1(int32_t w, int32_t h, Background bg) {
   return c;
 }
 
+Canvas PluginMask8(int32_t w, int32_t h, Background bg) {
+  Canvas c = Make(w, h, 8, bg);
+  c.pal_colors = true;
+  for (uint32_t i = 0; i < 128; ++i) {
+    c.colors.push_back(i | i << 8);  // low word of i | i << 8 | i << 16
+    c.colors.push_back(i);           // high word
+  }
+  return c;
+}
+
 test::DibDesc SourceDib(uint16_t bpp, int32_t w, int32_t h, bool top_down) {
   test::DibDesc d;
   d.width = w;

@@ -99,6 +99,8 @@ void AddDepthScenarios(std::vector<Scenario>& out) {
   pal4.colors.clear();
   for (uint32_t i = 0; i < 16; ++i) pal4.colors.push_back(19 - i);
   Add(out, "depth_palcolors4", pal4, true);
+  Add(out, "depth_pluginmask_white", PluginMask8(32, 32, Background::kPaintWhite), true);
+  Add(out, "depth_pluginmask_black", PluginMask8(32, 32, Background::kPaintBlack), true);
   // A short table: the missing entries must come out as something definite.
   Canvas short8 = Grey8(32, 32);
   short8.colors.resize(16);

@@ -21,11 +21,13 @@ enum class OpKind : uint8_t {
   kPen, kNullPen, kBrush, kHatch, kNullBrush, kRect, kEllipse, kPolygon, kPolyline, kMoveTo,
   kLineTo, kMapMode, kWindowOrg, kWindowExt, kViewportOrg, kViewportExt, kSetXform, kModifyXform,
   kIntersect, kExclude, kSave, kRestore, kBkMode, kBkColor, kRop2, kPolyFillMode,
+  kBeginPath, kEndPath, kCloseFigure, kFillPath, kStrokePath, kStrokeAndFillPath, kSelectClipPath,
+  kPolyBezier, kPolyBezierTo, kArc, kChord, kPie, kArcDirection, kClipRegion, kResetClip,
 };
 
 struct Op {
   OpKind kind;
-  int32_t a[4] = {0, 0, 0, 0};
+  int32_t a[8] = {0, 0, 0, 0, 0, 0, 0, 0};
   XFORM xf{1, 0, 0, 1, 0, 0};
   std::vector<POINT> pts;
 };
@@ -38,6 +40,21 @@ class Program {
     op.a[1] = a1;
     op.a[2] = a2;
     op.a[3] = a3;
+    ops_.push_back(std::move(op));
+    return *this;
+  }
+  Program& Arc(OpKind k, RECT box, POINT start, POINT end) {
+    Op op{k};
+    const int32_t v[8] = {box.left, box.top, box.right, box.bottom, start.x, start.y, end.x, end.y};
+    std::copy(v, v + 8, op.a);
+    ops_.push_back(std::move(op));
+    return *this;
+  }
+  // Region of device-space rectangles (pts hold left-top, right-bottom pairs), combined with mode.
+  Program& Region(int32_t mode, std::vector<POINT> corners) {
+    Op op{OpKind::kClipRegion};
+    op.a[0] = mode;
+    op.pts = std::move(corners);
     ops_.push_back(std::move(op));
     return *this;
   }
@@ -148,6 +165,35 @@ void RunDirect(const Program& p, HDC dc, Log& log) {
       case OpKind::kBkColor: SetBkColor(dc, static_cast<COLORREF>(a[0])); break;
       case OpKind::kRop2: SetROP2(dc, a[0]); break;
       case OpKind::kPolyFillMode: SetPolyFillMode(dc, a[0]); break;
+      case OpKind::kBeginPath: log.Add("BeginPath", BeginPath(dc)); break;
+      case OpKind::kEndPath: log.Add("EndPath", EndPath(dc)); break;
+      case OpKind::kCloseFigure: log.Add("CloseFigure", CloseFigure(dc)); break;
+      case OpKind::kFillPath: log.Add("FillPath", FillPath(dc)); break;
+      case OpKind::kStrokePath: log.Add("StrokePath", StrokePath(dc)); break;
+      case OpKind::kStrokeAndFillPath: log.Add("StrokeAndFillPath", StrokeAndFillPath(dc)); break;
+      case OpKind::kSelectClipPath: log.Add("SelectClipPath", SelectClipPath(dc, a[0])); break;
+      case OpKind::kPolyBezier:
+        log.Add("PolyBezier", PolyBezier(dc, op.pts.data(), static_cast<DWORD>(op.pts.size())));
+        break;
+      case OpKind::kPolyBezierTo:
+        log.Add("PolyBezierTo", PolyBezierTo(dc, op.pts.data(), static_cast<DWORD>(op.pts.size())));
+        break;
+      case OpKind::kArc: log.Add("Arc", ::Arc(dc, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7])); break;
+      case OpKind::kChord: log.Add("Chord", Chord(dc, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7])); break;
+      case OpKind::kPie: log.Add("Pie", Pie(dc, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7])); break;
+      case OpKind::kArcDirection: log.Add("SetArcDirection", SetArcDirection(dc, a[0])); break;
+      case OpKind::kClipRegion: {
+        HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+        for (size_t i = 0; i + 1 < op.pts.size(); i += 2) {
+          HRGN part = CreateRectRgn(op.pts[i].x, op.pts[i].y, op.pts[i + 1].x, op.pts[i + 1].y);
+          CombineRgn(rgn, rgn, part, RGN_OR);
+          DeleteObject(part);
+        }
+        log.Add("ExtSelectClipRgn", ExtSelectClipRgn(dc, rgn, a[0]));
+        DeleteObject(rgn);
+        break;
+      }
+      case OpKind::kResetClip: log.Add("SelectClipRgn", SelectClipRgn(dc, nullptr)); break;
     }
   }
   SelectObject(dc, orig_pen);
@@ -223,6 +269,35 @@ void RunEmf(const Program& p, test::EmfWriter& w) {
       case OpKind::kBkColor: w.SetBkColor(static_cast<COLORREF>(a[0])); break;
       case OpKind::kRop2: w.SetRop2(static_cast<uint32_t>(a[0])); break;
       case OpKind::kPolyFillMode: w.SetPolyFillMode(static_cast<uint32_t>(a[0])); break;
+      case OpKind::kBeginPath: w.BeginPath(); break;
+      case OpKind::kEndPath: w.EndPath(); break;
+      case OpKind::kCloseFigure: w.CloseFigure(); break;
+      case OpKind::kFillPath: w.FillPath(); break;
+      case OpKind::kStrokePath: w.StrokePath(); break;
+      case OpKind::kStrokeAndFillPath: w.StrokeAndFillPath(); break;
+      case OpKind::kSelectClipPath: w.SelectClipPath(static_cast<uint32_t>(a[0])); break;
+      case OpKind::kPolyBezier: w.PolyBezier16(ToPointl(op.pts)); break;
+      case OpKind::kPolyBezierTo: w.PolyBezierTo16(ToPointl(op.pts)); break;
+      case OpKind::kArc:
+      case OpKind::kChord:
+      case OpKind::kPie: {
+        const RECTL box{a[0], a[1], a[2], a[3]};
+        const POINTL start{a[4], a[5]}, end{a[6], a[7]};
+        if (op.kind == OpKind::kArc) w.Arc(box, start, end);
+        if (op.kind == OpKind::kChord) w.Chord(box, start, end);
+        if (op.kind == OpKind::kPie) w.Pie(box, start, end);
+        break;
+      }
+      case OpKind::kArcDirection: w.SetArcDirection(static_cast<uint32_t>(a[0])); break;
+      case OpKind::kClipRegion: {
+        std::vector<RECTL> rects;
+        for (size_t i = 0; i + 1 < op.pts.size(); i += 2) {
+          rects.push_back(RECTL{op.pts[i].x, op.pts[i].y, op.pts[i + 1].x, op.pts[i + 1].y});
+        }
+        w.ExtSelectClipRgn(static_cast<uint32_t>(a[0]), rects);
+        break;
+      }
+      case OpKind::kResetClip: w.ExtSelectClipRgn(RGN_COPY, {}); break;
     }
   }
   w.SelectStock(BLACK_PEN);
@@ -407,6 +482,73 @@ void AddClipping(std::vector<Scenario>& out) {
   AddBoth(out, "shapes_mono1", grey, Mono1(kW, kH));
 }
 
+void AddPathsAndCurves(std::vector<Scenario>& out) {
+  const RECT full{0, 0, kW, kH};
+  auto pen_brush = [](Program& p) {
+    p.Do(OpKind::kPen, PS_SOLID, 1, static_cast<int32_t>(kBlue)).Do(OpKind::kBrush, static_cast<int32_t>(kOrange));
+  };
+  Program fill;
+  pen_brush(fill);
+  fill.Do(OpKind::kBeginPath).Do(OpKind::kMoveTo, 3, 3).Do(OpKind::kLineTo, 30, 5).Do(OpKind::kLineTo, 20, 26);
+  fill.Do(OpKind::kCloseFigure).Points(OpKind::kPolygon, {{22, 2}, {38, 8}, {33, 27}});
+  fill.Do(OpKind::kEndPath).Do(OpKind::kFillPath);
+  AddBoth(out, "path_fill", fill);
+  for (int which = 0; which < 2; ++which) {
+    Program sf;
+    pen_brush(sf);
+    sf.Do(OpKind::kPolyFillMode, which ? WINDING : ALTERNATE);
+    sf.Do(OpKind::kBeginPath).Do(OpKind::kRect, 2, 2, 30, 25).Do(OpKind::kEllipse, 10, 6, 38, 28);
+    sf.Do(OpKind::kEndPath).Do(OpKind::kStrokeAndFillPath);
+    AddBoth(out, which ? "path_strokeandfill_winding" : "path_strokeandfill_alternate", sf);
+  }
+  Program stroke;
+  stroke.Do(OpKind::kPen, PS_SOLID, 3, static_cast<int32_t>(kRed));
+  stroke.Do(OpKind::kBeginPath).Do(OpKind::kMoveTo, 4, 25);
+  stroke.Points(OpKind::kPolyBezierTo, {{10, 0}, {25, 35}, {36, 6}});
+  stroke.Do(OpKind::kLineTo, 36, 27).Do(OpKind::kEndPath).Do(OpKind::kStrokePath);
+  AddBoth(out, "path_stroke_bezier_wide", stroke);
+  Program clip_path;
+  clip_path.Do(OpKind::kBeginPath).Do(OpKind::kEllipse, 4, 2, 36, 28).Do(OpKind::kEndPath);
+  clip_path.Do(OpKind::kSelectClipPath, RGN_AND);
+  Shapes(clip_path, full);
+  AddBoth(out, "path_clip_ellipse", clip_path);
+  Program bez;
+  bez.Do(OpKind::kPen, PS_SOLID, 1, static_cast<int32_t>(kBlack));
+  bez.Points(OpKind::kPolyBezier, {{2, 27}, {2, 0}, {38, 0}, {38, 27}, {30, 10}, {10, 30}, {20, 15}});
+  bez.Do(OpKind::kMoveTo, 5, 5).Points(OpKind::kPolyBezierTo, {{15, 30}, {25, -10}, {35, 25}});
+  AddBoth(out, "bezier_thin", bez);
+  for (int dir : {AD_COUNTERCLOCKWISE, AD_CLOCKWISE}) {
+    Program arcs;
+    pen_brush(arcs);
+    arcs.Do(OpKind::kArcDirection, dir);
+    arcs.Arc(OpKind::kArc, {1, 1, 19, 14}, {19, 7}, {1, 1});
+    arcs.Arc(OpKind::kPie, {21, 1, 39, 14}, {39, 1}, {21, 14});
+    arcs.Arc(OpKind::kChord, {1, 15, 19, 29}, {1, 15}, {19, 22});
+    arcs.Arc(OpKind::kPie, {22, 16, 37, 29}, {30, 16}, {30, 16});  // start == end: a full ellipse
+    AddBoth(out, dir == AD_CLOCKWISE ? "arcs_clockwise" : "arcs_counterclockwise", arcs);
+  }
+  Program region;
+  region.Region(RGN_COPY, {{2, 2}, {20, 14}, {15, 10}, {38, 27}});
+  Shapes(region, full);
+  AddBoth(out, "clip_region_copy", region);
+  Program region_ops;
+  region_ops.Do(OpKind::kIntersect, 1, 1, 36, 28);
+  region_ops.Region(RGN_DIFF, {{8, 0}, {14, 30}});
+  region_ops.Region(RGN_OR, {{30, 0}, {40, 6}});
+  region_ops.Region(RGN_XOR, {{0, 12}, {40, 18}});
+  Shapes(region_ops, full);
+  AddBoth(out, "clip_region_ops", region_ops);
+  Program region_mapped;  // regions stay in device units while drawing is scaled
+  region_mapped.Do(OpKind::kMapMode, MM_ANISOTROPIC).Do(OpKind::kWindowExt, 80, 60).Do(OpKind::kViewportExt, kW, kH);
+  region_mapped.Region(RGN_COPY, {{5, 5}, {35, 25}});
+  Shapes(region_mapped, {0, 0, 80, 60});
+  AddBoth(out, "clip_region_mapped", region_mapped);
+  Program reset;
+  reset.Do(OpKind::kIntersect, 10, 10, 20, 20).Do(OpKind::kResetClip);
+  Shapes(reset, full);
+  AddBoth(out, "clip_reset", reset);
+}
+
 // ---- Playback-only cases -----------------------------------------------------------------------
 
 void AddEmf(std::vector<Scenario>& out, std::string name, Canvas canvas, RECT play,
@@ -523,7 +665,7 @@ void AddPlayback(std::vector<Scenario>& out) {
            w.Rectangle(1, 1, 38, 28);
            w.SelectStock(WHITE_BRUSH).Delete(1);
          }));
-  AddEmf(out, "emf_hatch_brushes", Rgb24(kW, kH), none, plain([](test::EmfWriter& w) {
+  const auto hatch_brushes = plain([](test::EmfWriter& w) {
            w.SetBkColor(kOrange);
            for (uint32_t h = HS_HORIZONTAL; h <= HS_DIAGCROSS; ++h) {
              w.CreateBrush(1 + h, BS_HATCHED, kBlue, h).Select(1 + h);
@@ -533,7 +675,39 @@ void AddPlayback(std::vector<Scenario>& out) {
              w.Rectangle(x, y, x + 12, y + 13);
              w.SelectStock(WHITE_BRUSH).Delete(1 + h);
            }
-         }));
+         });
+  // As the plug-in plays it: 24 bpp, then 8-bit grey over white and over black for the mask.
+  AddEmf(out, "emf_hatch_brushes", Rgb24(kW, kH), none, hatch_brushes);
+  AddEmf(out, "emf_hatch_brushes_g8white", Grey8(kW, kH, Background::kOnes), none, hatch_brushes);
+  AddEmf(out, "emf_hatch_brushes_g8black", Grey8(kW, kH, Background::kZero), none, hatch_brushes);
+  AddEmf(out, "emf_hatch_brushes_maskwhite", PluginMask8(kW, kH, Background::kPaintWhite), none, hatch_brushes);
+  AddEmf(out, "emf_hatch_brushes_maskblack", PluginMask8(kW, kH, Background::kPaintBlack), none, hatch_brushes);
+  auto mask_pair = [&](const std::string& name, std::function<test::Bytes()> emf) {
+    Scenario sc;
+    sc.name = "maskpair_" + name;
+    sc.canvas = PluginMask8(kW, kH, Background::kZero);
+    sc.emf = std::move(emf);
+    sc.mask_pair = true;
+    out.push_back(std::move(sc));
+  };
+  mask_pair("hatch_brushes", hatch_brushes);
+  mask_pair("shapes", [=] { return ShapesEmf(FrameFor(kW, kH), px, mm); });
+  // Sets every piece of state a record can set and leaves it set: what survives PlayEnhMetaFile
+  // shows in the second pass and in the logged DC state.
+  mask_pair("state_left_behind", plain([](test::EmfWriter& w) {
+              w.SetBkMode(TRANSPARENT).SetBkColor(RGB(1, 2, 3)).SetTextColor(RGB(4, 5, 6));
+              w.SetRop2(R2_XORPEN).SetPolyFillMode(WINDING).SetStretchBltMode(HALFTONE);
+              w.SetBrushOrg(3, 4).SetArcDirection(AD_CLOCKWISE).SetMiterLimit(7);
+              w.Record(22, {TA_BOTTOM});  // EMR_SETTEXTALIGN
+              w.CreateBrush(1, BS_HATCHED, kBlue, HS_CROSS).Select(1);
+              w.SetWorldTransform(XFORM{1, 0, 0, 1, 1, 1}).IntersectClipRect(0, 0, 30, 20);
+              w.Rectangle(2, 2, 25, 18);
+              w.SetMapMode(MM_ANISOTROPIC).SetWindowExt(2, 2).SetViewportExt(1, 1);
+            }));
+  AddEmf(out, "emf_shapes_maskwhite", PluginMask8(kW, kH, Background::kPaintWhite), none,
+         [=] { return ShapesEmf(FrameFor(kW, kH), px, mm); });
+  AddEmf(out, "emf_shapes_maskblack", PluginMask8(kW, kH, Background::kPaintBlack), none,
+         [=] { return ShapesEmf(FrameFor(kW, kH), px, mm); });
   AddEmf(out, "emf_extcreatepen", Rgb24(kW, kH), none, plain([](test::EmfWriter& w) {
            w.ExtCreatePen(1, PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_SQUARE | PS_JOIN_BEVEL, 3, BS_SOLID, kRed, 0);
            w.Select(1);
@@ -575,6 +749,26 @@ void AddPlayback(std::vector<Scenario>& out) {
              const int32_t y = static_cast<int32_t>((r - 1) / 8) * 15;
              w.Rectangle(x, y, x + 6, y + 14);
            }
+           w.SelectStock(WHITE_BRUSH).Delete(1);
+         }));
+  AddEmf(out, "emf_palette_cube8", Cube8(kW, kH), none, plain([](test::EmfWriter& w) {
+           const COLORREF entries[] = {RGB(255, 0, 0), RGB(0, 128, 255), RGB(77, 77, 77), RGB(10, 250, 10)};
+           w.CreatePalette(1, entries).SelectPalette(1).RealizePalette();
+           for (uint32_t i = 0; i < 4; ++i) {
+             w.CreateBrush(2 + i, BS_SOLID, PALETTEINDEX(i), 0).Select(2 + i);
+             w.Rectangle(static_cast<int32_t>(i) * 10, 0, static_cast<int32_t>(i) * 10 + 9, 14);
+             w.SelectStock(WHITE_BRUSH).Delete(2 + i);
+           }
+           w.CreateBrush(6, BS_SOLID, PALETTERGB(0, 120, 250), 0).Select(6);
+           w.Rectangle(0, 15, 39, 29);
+           w.SelectStock(WHITE_BRUSH).Delete(6);
+           w.SelectStock(DEFAULT_PALETTE).Delete(1);
+         }));
+  AddEmf(out, "emf_metargn_offsetclip", Rgb24(kW, kH), none, plain([](test::EmfWriter& w) {
+           w.IntersectClipRect(2, 2, 30, 25).SetMetaRgn();
+           w.IntersectClipRect(10, 0, 40, 30).OffsetClipRgn(-4, 3);
+           w.CreateBrush(1, BS_SOLID, kGreen, 0).Select(1);
+           w.Rectangle(0, 0, 40, 30);
            w.SelectStock(WHITE_BRUSH).Delete(1);
          }));
   AddEmf(out, "emf_roundrect", Rgb24(kW, kH), none, plain([](test::EmfWriter& w) {
@@ -625,6 +819,7 @@ void AddEmfScenarios(std::vector<Scenario>& out) {
   AddMappings(out);
   AddTransforms(out);
   AddClipping(out);
+  AddPathsAndCurves(out);
   AddPlayback(out);
 }
 

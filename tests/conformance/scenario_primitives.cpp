@@ -320,6 +320,23 @@ void AddBrushes(std::vector<Scenario>& out) {
       });
     }
   }
+  // The plug-in's mask renders: an 8-bit grey canvas over white and over black.
+  for (int hatch : {HS_HORIZONTAL, HS_DIAGCROSS}) {
+    for (int bk : {OPAQUE, TRANSPARENT}) {
+      for (Background under : {Background::kOnes, Background::kZero}) {
+        const std::string name = std::string("brush_hatch_") + kHatchNames[hatch] +
+                                 (bk == OPAQUE ? "_opaque" : "_transparent") +
+                                 (under == Background::kOnes ? "_g8white" : "_g8black");
+        Add(out, name, Grey8(35, 27, under), [hatch, bk](HDC dc, Log& log) {
+          SetBkMode(dc, bk);
+          SetBkColor(dc, kOrange);
+          Paint(dc, StockPen(NULL_PEN), CreateHatchBrush(hatch, kBlue), [&](HDC d) {
+            log.Add("Rectangle", Rectangle(d, 1, 2, 34, 26));
+          });
+        });
+      }
+    }
+  }
   Add(out, "brush_hatch_origin", Rgb24(35, 27), [](HDC dc, Log& log) {
     SetBrushOrgEx(dc, 3, 5, nullptr);
     Paint(dc, CreatePen(PS_SOLID, 1, kBlack), CreateHatchBrush(HS_DIAGCROSS, kRed), [&](HDC d) {
