@@ -243,12 +243,19 @@ BlitFail SetDibBitsToDevice(const BlitTarget& dst, int32_t x_dst, int32_t y_dst,
     start = 0;
     count = static_cast<uint32_t>(dib.height);
   }
-  if (start >= static_cast<uint32_t>(dib.height)) return BlitFail::kNone;
-  // More scans than the picture has are cut to its height.
-  if (count > static_cast<uint32_t>(dib.height) - start) count = static_cast<uint32_t>(dib.height) - start;
-  if (count == 0) return BlitFail::kNone;
+  if (start >= static_cast<uint32_t>(dib.height) || count == 0) return BlitFail::kNone;
+  const uint32_t h = static_cast<uint32_t>(dib.height);
+  // Bottom-up: more scans than the picture has left are cut to it. Top-down: the scan count still
+  // places the rows, but no more than the picture's height of them is read.
+  uint32_t rows = count;
+  if (!dib.top_down) {
+    if (count > h - start) count = h - start;
+    rows = count;
+  } else if (rows > h) {
+    rows = h;
+  }
   DibImage image;
-  if (image.Open(dib, bits, bits_size, static_cast<int32_t>(count)) != PackedDibFail::kNone) {
+  if (image.Open(dib, bits, bits_size, static_cast<int32_t>(rows)) != PackedDibFail::kNone) {
     return BlitFail::kBadArgument;
   }
   // The stored scans sit at the bottom of a picture start + count rows high, whichever way the DIB
@@ -258,7 +265,7 @@ BlitFail SetDibBitsToDevice(const BlitTarget& dst, int32_t x_dst, int32_t y_dst,
   const BlitFail f = StretchBlit(dst, BlitRect{x_dst, y_dst, width, height}, image.Source(),
                                  BlitRect{x_src, static_cast<int32_t>(y_dev), width, height}, nullptr,
                                  0x00CC0020u, StretchMode::kColorOnColor, colors);
-  if (f == BlitFail::kNone) *scans_set = count;
+  if (f == BlitFail::kNone) *scans_set = rows;
   return f;
 }
 
