@@ -771,6 +771,22 @@ void AddPlayback(std::vector<Scenario>& out) {
            w.Rectangle(0, 0, 40, 30);
            w.SelectStock(WHITE_BRUSH).Delete(1);
          }));
+  AddEmf(out, "emf_alphablend_constant", pattern, none, plain([](test::EmfWriter& w) {
+           const test::PackedDibParts dib = test::PackDib(SourceDib(24, 19, 13));
+           w.AlphaBlend(2, 2, 19, 13, 0, 0, 19, 13, 128, 0, dib);
+           w.AlphaBlend(18, 12, 21, 17, 1, 1, 15, 10, 200, 0, dib);
+         }));
+  AddEmf(out, "emf_alphablend_srcalpha", pattern, none, plain([](test::EmfWriter& w) {
+           // Premultiplied 32-bit source: alpha = x * 16 + y, colours scaled by it.
+           test::DibDesc d = SourceDib(32, 15, 11);
+           for (size_t i = 0; i + 3 < d.bits.size(); i += 4) {
+             const uint32_t a = d.bits[i + 3];
+             for (size_t c = 0; c < 3; ++c) d.bits[i + c] = static_cast<uint8_t>(d.bits[i + c] * a / 255);
+           }
+           const test::PackedDibParts dib = test::PackDib(d);
+           w.AlphaBlend(3, 3, 15, 11, 0, 0, 15, 11, 255, 1, dib);
+           w.AlphaBlend(20, 8, 18, 20, 0, 0, 15, 11, 160, 1, dib);
+         }));
   AddEmf(out, "emf_roundrect", Rgb24(kW, kH), none, plain([](test::EmfWriter& w) {
            w.CreateBrush(1, BS_SOLID, kOrange, 0).Select(1);
            w.RoundRect(2, 2, 37, 27, 10, 8);

@@ -13,6 +13,27 @@ namespace {
 // beyond the structure types.
 enum : uint32_t {
   kEmrHeader = 1,
+  kEmrPolyBezier16 = 85,
+  kEmrPolyBezierTo16 = 88,
+  kEmrOffsetClipRgn = 26,
+  kEmrSetMetaRgn = 28,
+  kEmrArc = 45,
+  kEmrChord = 46,
+  kEmrPie = 47,
+  kEmrSelectPalette = 48,
+  kEmrCreatePalette = 49,
+  kEmrRealizePalette = 52,
+  kEmrSetArcDirection = 57,
+  kEmrSetMiterLimit = 58,
+  kEmrBeginPath = 59,
+  kEmrEndPath = 60,
+  kEmrCloseFigure = 61,
+  kEmrFillPath = 62,
+  kEmrStrokeAndFillPath = 63,
+  kEmrStrokePath = 64,
+  kEmrSelectClipPath = 67,
+  kEmrAbortPath = 68,
+  kEmrExtSelectClipRgn = 75,
   kEmrPolygon = 3,
   kEmrPolyline = 4,
   kEmrPolyPolygon = 8,
@@ -48,6 +69,7 @@ enum : uint32_t {
   kEmrGdiComment = 70,
   kEmrBitBlt = 76,
   kEmrStretchBlt = 77,
+  kEmrAlphaBlend = 114,
   kEmrSetDiBitsToDevice = 80,
   kEmrStretchDiBits = 81,
   kEmrPolygon16 = 86,
@@ -441,6 +463,100 @@ EmfWriter& EmfWriter::Comment(std::span<const uint8_t> data) {
   return End(start);
 }
 
+EmfWriter& EmfWriter::ExtSelectClipRgn(uint32_t mode, std::span<const RECTL> rects) {
+  size_t start = 0;
+  Begin(kEmrExtSelectClipRgn, &start);
+  const uint32_t rgn_bytes = 32 + 16 * static_cast<uint32_t>(rects.size());
+  body_.U32(rects.empty() ? 0 : rgn_bytes);
+  body_.U32(mode);
+  if (!rects.empty()) {
+    RECTL b = rects[0];
+    for (const RECTL& r : rects) {
+      b.left = std::min(b.left, r.left);
+      b.top = std::min(b.top, r.top);
+      b.right = std::max(b.right, r.right);
+      b.bottom = std::max(b.bottom, r.bottom);
+    }
+    body_.U32(32);  // RGNDATAHEADER
+    body_.U32(1);   // RDH_RECTANGLES
+    body_.U32(static_cast<uint32_t>(rects.size()));
+    body_.U32(16 * static_cast<uint32_t>(rects.size()));
+    PutRect(body_, b.left, b.top, b.right, b.bottom);
+    for (const RECTL& r : rects) PutRect(body_, r.left, r.top, r.right, r.bottom);
+  }
+  return End(start);
+}
+
+EmfWriter& EmfWriter::OffsetClipRgn(int32_t dx, int32_t dy) {
+  return Record(kEmrOffsetClipRgn, {static_cast<uint32_t>(dx), static_cast<uint32_t>(dy)});
+}
+EmfWriter& EmfWriter::SetMetaRgn() { return Record(kEmrSetMetaRgn, std::span<const uint32_t>{}); }
+EmfWriter& EmfWriter::BeginPath() { return Record(kEmrBeginPath, std::span<const uint32_t>{}); }
+EmfWriter& EmfWriter::EndPath() { return Record(kEmrEndPath, std::span<const uint32_t>{}); }
+EmfWriter& EmfWriter::CloseFigure() { return Record(kEmrCloseFigure, std::span<const uint32_t>{}); }
+EmfWriter& EmfWriter::AbortPath() { return Record(kEmrAbortPath, std::span<const uint32_t>{}); }
+// Path painters carry bounds that players ignore.
+EmfWriter& EmfWriter::FillPath() { return Record(kEmrFillPath, {0u, 0u, ~0u, ~0u}); }
+EmfWriter& EmfWriter::StrokePath() { return Record(kEmrStrokePath, {0u, 0u, ~0u, ~0u}); }
+EmfWriter& EmfWriter::StrokeAndFillPath() {
+  return Record(kEmrStrokeAndFillPath, {0u, 0u, ~0u, ~0u});
+}
+EmfWriter& EmfWriter::SelectClipPath(uint32_t mode) { return Record(kEmrSelectClipPath, {mode}); }
+EmfWriter& EmfWriter::PolyBezier16(std::span<const POINTL> pts) {
+  return Poly16(kEmrPolyBezier16, pts);
+}
+EmfWriter& EmfWriter::PolyBezierTo16(std::span<const POINTL> pts) {
+  return Poly16(kEmrPolyBezierTo16, pts);
+}
+
+namespace {
+void PutArc(ByteSink& s, RECTL box, POINTL start, POINTL end) {
+  PutRect(s, box.left, box.top, box.right, box.bottom);
+  s.I32(start.x);
+  s.I32(start.y);
+  s.I32(end.x);
+  s.I32(end.y);
+}
+}  // namespace
+
+EmfWriter& EmfWriter::Arc(RECTL box, POINTL start, POINTL end) {
+  size_t at = 0;
+  Begin(kEmrArc, &at);
+  PutArc(body_, box, start, end);
+  return End(at);
+}
+EmfWriter& EmfWriter::Chord(RECTL box, POINTL start, POINTL end) {
+  size_t at = 0;
+  Begin(kEmrChord, &at);
+  PutArc(body_, box, start, end);
+  return End(at);
+}
+EmfWriter& EmfWriter::Pie(RECTL box, POINTL start, POINTL end) {
+  size_t at = 0;
+  Begin(kEmrPie, &at);
+  PutArc(body_, box, start, end);
+  return End(at);
+}
+EmfWriter& EmfWriter::SetArcDirection(uint32_t direction) {
+  return Record(kEmrSetArcDirection, {direction});
+}
+EmfWriter& EmfWriter::SetMiterLimit(uint32_t limit) { return Record(kEmrSetMiterLimit, {limit}); }
+
+EmfWriter& EmfWriter::CreatePalette(uint32_t ih, std::span<const COLORREF> entries) {
+  NoteHandle(ih);
+  size_t start = 0;
+  Begin(kEmrCreatePalette, &start);
+  body_.U32(ih);
+  body_.U16(0x0300);
+  body_.U16(static_cast<uint16_t>(entries.size()));
+  for (COLORREF c : entries) body_.U32(c & 0x00FFFFFFu);  // peRed, peGreen, peBlue, peFlags = 0
+  return End(start);
+}
+EmfWriter& EmfWriter::SelectPalette(uint32_t ih) { return Record(kEmrSelectPalette, {ih}); }
+EmfWriter& EmfWriter::RealizePalette() {
+  return Record(kEmrRealizePalette, std::span<const uint32_t>{});
+}
+
 EmfWriter& EmfWriter::BitBlt(int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t rop,
                              int32_t x_src, int32_t y_src, const PackedDibParts* dib,
                              uint32_t usage, COLORREF bk_src) {
@@ -501,6 +617,19 @@ EmfWriter& EmfWriter::StretchBlt(int32_t x, int32_t y, int32_t cx, int32_t cy, u
     body_.Append(dib->bits);
   }
   return End(start);
+}
+
+EmfWriter& EmfWriter::AlphaBlend(int32_t x, int32_t y, int32_t cx, int32_t cy, int32_t x_src,
+                                 int32_t y_src, int32_t cx_src, int32_t cy_src,
+                                 uint8_t constant_alpha, uint8_t alpha_format,
+                                 const PackedDibParts& dib) {
+  const size_t start = body_.size();
+  // BlendOp AC_SRC_OVER (0), BlendFlags 0, SourceConstantAlpha, AlphaFormat, low byte first.
+  const uint32_t blend = static_cast<uint32_t>(constant_alpha) << 16 |
+                         static_cast<uint32_t>(alpha_format) << 24;
+  StretchBlt(x, y, cx, cy, blend, x_src, y_src, cx_src, cy_src, &dib);
+  body_.PatchU32(start, kEmrAlphaBlend);
+  return *this;
 }
 
 EmfWriter& EmfWriter::StretchDIBits(int32_t x, int32_t y, int32_t cx, int32_t cy, int32_t x_src,

@@ -117,6 +117,32 @@ class EmfWriter {
   EmfWriter& IntersectClipRect(int32_t l, int32_t t, int32_t r, int32_t b);
   EmfWriter& ExcludeClipRect(int32_t l, int32_t t, int32_t r, int32_t b);
   EmfWriter& Comment(std::span<const uint8_t> data);
+  // Region in device units as RGNDATA (rects as given; the caller keeps them banded if it wants).
+  EmfWriter& ExtSelectClipRgn(uint32_t mode, std::span<const RECTL> rects);
+  EmfWriter& OffsetClipRgn(int32_t dx, int32_t dy);
+  EmfWriter& SetMetaRgn();
+
+  // Paths and curves.
+  EmfWriter& BeginPath();
+  EmfWriter& EndPath();
+  EmfWriter& CloseFigure();
+  EmfWriter& AbortPath();
+  EmfWriter& FillPath();
+  EmfWriter& StrokePath();
+  EmfWriter& StrokeAndFillPath();
+  EmfWriter& SelectClipPath(uint32_t mode);
+  EmfWriter& PolyBezier16(std::span<const POINTL> pts);
+  EmfWriter& PolyBezierTo16(std::span<const POINTL> pts);
+  EmfWriter& Arc(RECTL box, POINTL start, POINTL end);
+  EmfWriter& Chord(RECTL box, POINTL start, POINTL end);
+  EmfWriter& Pie(RECTL box, POINTL start, POINTL end);
+  EmfWriter& SetArcDirection(uint32_t direction);
+  EmfWriter& SetMiterLimit(uint32_t limit);
+
+  // Palettes: entries as 0x00BBGGRR COLORREF values (flags byte 0).
+  EmfWriter& CreatePalette(uint32_t ih, std::span<const COLORREF> entries);
+  EmfWriter& SelectPalette(uint32_t ih);
+  EmfWriter& RealizePalette();
 
   // Blits. rop is the ternary raster operation; a source-less ROP may pass dib = nullptr.
   EmfWriter& BitBlt(int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t rop, int32_t x_src,
@@ -125,6 +151,10 @@ class EmfWriter {
   EmfWriter& StretchBlt(int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t rop, int32_t x_src,
                         int32_t y_src, int32_t cx_src, int32_t cy_src, const PackedDibParts* dib,
                         uint32_t usage = 0, COLORREF bk_src = 0);
+  // EMR_ALPHABLEND: the StretchBlt layout with the BLENDFUNCTION bytes where the ROP goes.
+  EmfWriter& AlphaBlend(int32_t x, int32_t y, int32_t cx, int32_t cy, int32_t x_src, int32_t y_src,
+                        int32_t cx_src, int32_t cy_src, uint8_t constant_alpha, uint8_t alpha_format,
+                        const PackedDibParts& dib);
   EmfWriter& StretchDIBits(int32_t x, int32_t y, int32_t cx, int32_t cy, int32_t x_src,
                            int32_t y_src, int32_t cx_src, int32_t cy_src,
                            const PackedDibParts& dib, uint32_t usage, uint32_t rop);
