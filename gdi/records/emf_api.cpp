@@ -127,15 +127,3 @@ BOOL WINAPI DeleteEnhMetaFile(HENHMETAFILE emf) noexcept {
   }
   return HandleTable::Instance().Remove(emf) ? TRUE : FALSE;
 }
-
-// Conversion of Windows metafiles into enhanced ones is not written yet: every call is refused, so the
-// plug-in's WMF path reports the file as unreadable instead of failing to link.
-HENHMETAFILE WINAPI SetWinMetaFileBits(UINT size, const BYTE* bytes, HDC reference,
-                                       const METAFILEPICT* picture) noexcept {
-  (void)size;
-  (void)bytes;
-  (void)reference;
-  (void)picture;
-  Failed(EmfFail::kBadArgument);
-  return nullptr;
-}

@@ -587,6 +587,18 @@ bool EmfPlayer::PlayStateRecord(const EmfRecord& r) {
       }
       RestoreLevel(a);
       return true;
+    case EMR_EXTSELECTCLIPRGN: {
+      // Only the reset (no region data, RGN_COPY) that converted metafiles end with; a region in
+      // the record is not read yet and counts as skipped.
+      uint32_t cb = 0, mode = 0;
+      if (!in.U32(&cb) || !in.U32(&mode)) {
+        CountBadRecord();
+        return true;
+      }
+      if (cb != 0 || mode != RGN_COPY) return false;
+      ExtSelectClipRgn(hdc_, nullptr, RGN_COPY);
+      return true;
+    }
     case EMR_INTERSECTCLIPRECT:
       return four([&](int32_t l, int32_t t, int32_t rr, int32_t bb) { IntersectClipRect(hdc_, l, t, rr, bb); });
     case EMR_EXCLUDECLIPRECT:

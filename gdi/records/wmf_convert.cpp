@@ -1,0 +1,743 @@
+// SetWinMetaFileBits: converts a Windows metafile into an enhanced one the way the platform does, by
+// replaying the WMF's records as the EMF records a recording DC would write: an anisotropic page the
+// size of the reference device, objects written when first selected, device-pixel bounds of what is
+// drawn, and the frame derived from those bounds. Reads the WMF only through ByteReader; never draws.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "byte_reader.h"
+#include "emf_file.h"
+#include "emf_limits.h"
+#include "mapping.h"
+#include "qel_gdi_limits.h"
+#include "transform.h"
+
+namespace qel::gdi {
+namespace {
+
+// WMF function numbers (the low byte identifies the record; the high byte counts parameters).
+enum : uint16_t {
+  kMetaEof = 0x0000,
+  kMetaSaveDc = 0x001E,
+  kMetaRealizePalette = 0x0035,
+  kMetaCreatePalette = 0x00F7,
+  kMetaSetBkMode = 0x0102,
+  kMetaSetMapMode = 0x0103,
+  kMetaSetRop2 = 0x0104,
+  kMetaSetPolyFillMode = 0x0106,
+  kMetaSetStretchBltMode = 0x0107,
+  kMetaRestoreDc = 0x0127,
+  kMetaSelectObject = 0x012D,
+  kMetaSetTextAlign = 0x012E,
+  kMetaDibCreatePatternBrush = 0x0142,
+  kMetaDeleteObject = 0x01F0,
+  kMetaCreatePatternBrush = 0x01F9,
+  kMetaSetBkColor = 0x0201,
+  kMetaSetTextColor = 0x0209,
+  kMetaSetWindowOrg = 0x020B,
+  kMetaSetWindowExt = 0x020C,
+  kMetaSetViewportOrg = 0x020D,
+  kMetaSetViewportExt = 0x020E,
+  kMetaOffsetWindowOrg = 0x020F,
+  kMetaOffsetViewportOrg = 0x0211,
+  kMetaLineTo = 0x0213,
+  kMetaMoveTo = 0x0214,
+  kMetaSelectPalette = 0x0234,
+  kMetaCreatePenIndirect = 0x02FA,
+  kMetaCreateFontIndirect = 0x02FB,
+  kMetaCreateBrushIndirect = 0x02FC,
+  kMetaPolygon = 0x0324,
+  kMetaPolyline = 0x0325,
+  kMetaScaleWindowExt = 0x0410,
+  kMetaScaleViewportExt = 0x0412,
+  kMetaExcludeClipRect = 0x0415,
+  kMetaIntersectClipRect = 0x0416,
+  kMetaEllipse = 0x0418,
+  kMetaRectangle = 0x041B,
+  kMetaSetPixel = 0x041F,
+  kMetaPolyPolygon = 0x0538,
+  kMetaPatBlt = 0x061D,
+  kMetaCreateRegion = 0x06FF,
+  kMetaDibBitBlt = 0x0940,
+  kMetaDibStretchBlt = 0x0B41,
+  kMetaStretchDib = 0x0F43,
+};
+
+constexpr uint32_t kStockFlag = 0x80000000u;
+constexpr uint16_t kMetaHeaderWords = 9;
+constexpr uint16_t kMetaVersion = 0x0300;  // probed: 0x0100 and 0x0200 are refused
+constexpr uint32_t kMetaHeaderBytes = 18;
+constexpr uint32_t kMaxWmfObjects = 65535;
+
+// Little-endian output with size patching; the one place the converter turns numbers into bytes.
+class Sink {
+ public:
+  void U32(uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  }
+  void I32(int32_t v) { U32(static_cast<uint32_t>(v)); }
+  void Bytes(const uint8_t* p, size_t n) { bytes.insert(bytes.end(), p, p + n); }
+  void Pad4() {
+    while (bytes.size() % 4 != 0) bytes.push_back(0);
+  }
+  void Patch(size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  }
+  std::vector<uint8_t> bytes;
+};
+
+struct WmfObject {
+  enum class Kind : uint8_t { kNone, kPen, kBrush, kPalette, kOther };
+  Kind kind = Kind::kNone;
+  uint32_t emf_type = 0;              // the EMF record that creates it
+  std::vector<uint8_t> params;        // that record's parameters after the object index
+  uint32_t emf_index = 0;             // 0 until first selected (written lazily, as recording does)
+};
+
+class Converter {
+ public:
+  explicit Converter(const DeviceMetrics& device) : device_(device) {
+    page_.map_mode = MM_ANISOTROPIC;
+    page_.viewport_ext = {device.horz_res, device.vert_res};
+    page_.window_ext = {device.horz_res, device.vert_res};
+  }
+
+  bool Run(const uint8_t* bytes, size_t size, std::vector<uint8_t>* emf);
+
+ private:
+  void Begin(uint32_t type, size_t* start) {
+    *start = body_.bytes.size();
+    body_.U32(type);
+    body_.U32(0);
+  }
+  void End(size_t start) {
+    body_.Pad4();
+    body_.Patch(start + 4, static_cast<uint32_t>(body_.bytes.size() - start));
+    ++records_;
+  }
+  void Emit(uint32_t type, std::initializer_list<uint32_t> params) {
+    size_t start = 0;
+    Begin(type, &start);
+    for (uint32_t p : params) body_.U32(p);
+    End(start);
+  }
+  void Bound(LONG x, LONG y) {
+    const POINT p = TransformRounded(page_.ToMatrix(), x, y);
+    if (!have_bounds_) {
+      bounds_ = {p.x, p.y, p.x, p.y};
+      have_bounds_ = true;
+      return;
+    }
+    bounds_.left = std::min(bounds_.left, p.x);
+    bounds_.top = std::min(bounds_.top, p.y);
+    bounds_.right = std::max(bounds_.right, p.x);
+    bounds_.bottom = std::max(bounds_.bottom, p.y);
+  }
+  // A box as recording stores it: normalised, right and bottom made inclusive (probed: Rectangle
+  // (10, 10, 20, 20) is written as 10, 10, 19, 19 and its bounds end at 19).
+  RECT InclusiveBox(int32_t l, int32_t t, int32_t r, int32_t b) {
+    RECT box{std::min(l, r), std::min(t, b), std::max(l, r) - 1, std::max(t, b) - 1};
+    Bound(box.left, box.top);
+    Bound(box.right, box.bottom);
+    Bound(box.left, box.bottom);
+    Bound(box.right, box.top);
+    return box;
+  }
+
+  void Record(uint16_t function, ByteReader& in);
+  void CreateObject(WmfObject object);
+  void Select(uint16_t slot);
+  void DeleteSlot(uint16_t slot);
+  uint32_t TakeEmfIndex();
+  void EmitPoly(uint32_t type, const std::vector<POINTS>& points);
+  void EmitPatBlt(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t rop);
+  void EmitStretchDib(int32_t x, int32_t y, int32_t cx, int32_t cy, int32_t xs, int32_t ys, int32_t cxs,
+                      int32_t cys, uint32_t usage, uint32_t rop, const uint8_t* dib, size_t dib_bytes);
+  void Finish(std::vector<uint8_t>* emf);
+
+  DeviceMetrics device_;
+  PageMapping page_;
+  std::vector<PageMapping> saved_;
+  std::vector<WmfObject> objects_;
+  std::vector<bool> emf_used_{false};  // index 0 is never handed out
+  uint32_t max_emf_index_ = 0;
+  Sink body_;
+  uint32_t records_ = 0;
+  RECT bounds_{0, 0, -1, -1};
+  bool have_bounds_ = false;
+  POINT position_{0, 0};
+};
+
+uint32_t Converter::TakeEmfIndex() {
+  for (uint32_t i = 1; i < emf_used_.size(); ++i) {
+    if (!emf_used_[i]) {
+      emf_used_[i] = true;
+      return i;
+    }
+  }
+  if (emf_used_.size() >= kMaxEmfObjects) return 0;
+  emf_used_.push_back(true);
+  max_emf_index_ = std::max<uint32_t>(max_emf_index_, static_cast<uint32_t>(emf_used_.size() - 1));
+  return static_cast<uint32_t>(emf_used_.size() - 1);
+}
+
+void Converter::CreateObject(WmfObject object) {
+  // A new object takes the lowest free slot of the WMF's own table.
+  for (WmfObject& slot : objects_) {
+    if (slot.kind == WmfObject::Kind::kNone) {
+      slot = std::move(object);
+      return;
+    }
+  }
+  if (objects_.size() < kMaxWmfObjects) objects_.push_back(std::move(object));
+}
+
+void Converter::Select(uint16_t slot) {
+  if (slot >= objects_.size()) return;
+  WmfObject& o = objects_[slot];
+  if (o.kind != WmfObject::Kind::kPen && o.kind != WmfObject::Kind::kBrush &&
+      o.kind != WmfObject::Kind::kPalette) {
+    return;  // fonts and regions are not written (text is not converted yet)
+  }
+  if (o.emf_index == 0) {
+    o.emf_index = TakeEmfIndex();
+    if (o.emf_index == 0) return;
+    size_t start = 0;
+    Begin(o.emf_type, &start);
+    body_.U32(o.emf_index);
+    body_.Bytes(o.params.data(), o.params.size());
+    End(start);
+  }
+  Emit(o.kind == WmfObject::Kind::kPalette ? EMR_SELECTPALETTE : EMR_SELECTOBJECT, {o.emf_index});
+}
+
+void Converter::DeleteSlot(uint16_t slot) {
+  if (slot >= objects_.size()) return;
+  WmfObject& o = objects_[slot];
+  // Only objects that were ever written get a delete record.
+  if (o.emf_index != 0) {
+    Emit(EMR_DELETEOBJECT, {o.emf_index});
+    emf_used_[o.emf_index] = false;
+  }
+  o = WmfObject{};
+}
+
+void Converter::EmitPoly(uint32_t type, const std::vector<POINTS>& points) {
+  size_t start = 0;
+  Begin(type, &start);
+  RECT box{0, 0, 0, 0};
+  for (size_t i = 0; i < points.size(); ++i) {
+    const POINTS& p = points[i];
+    if (i == 0) box = {p.x, p.y, p.x, p.y};
+    box = {std::min<LONG>(box.left, p.x), std::min<LONG>(box.top, p.y), std::max<LONG>(box.right, p.x),
+           std::max<LONG>(box.bottom, p.y)};
+    Bound(p.x, p.y);
+  }
+  body_.I32(box.left);
+  body_.I32(box.top);
+  body_.I32(box.right);
+  body_.I32(box.bottom);
+  body_.U32(static_cast<uint32_t>(points.size()));
+  for (const POINTS& p : points) {
+    body_.U32(static_cast<uint16_t>(p.x) | (static_cast<uint32_t>(static_cast<uint16_t>(p.y)) << 16));
+  }
+  End(start);
+}
+
+// Bytes of a packed DIB's header and colour table (or masks): where its bits start. 0 when the header
+// is unusable or claims more than the DIB holds.
+size_t PackedDibInfoBytes(const uint8_t* dib, size_t dib_bytes, uint32_t usage) {
+  ByteReader in(dib, dib_bytes);
+  uint32_t header_size = 0, clr_used = 0, compression = 0;
+  uint16_t bit_count = 0;
+  if (!in.U32(&header_size) || header_size < 12 || header_size > dib_bytes) return 0;
+  size_t table = 0;
+  if (header_size == 12) {
+    if (!in.Seek(10) || !in.U16(&bit_count)) return 0;
+    if (bit_count <= 8) table = (size_t{1} << bit_count) * (usage == DIB_PAL_COLORS ? 2 : 3);
+  } else {
+    if (!in.Seek(14) || !in.U16(&bit_count) || !in.U32(&compression) || !in.Seek(32) || !in.U32(&clr_used)) {
+      return 0;
+    }
+    const uint32_t full = bit_count <= 8 ? 1u << bit_count : 0;
+    const uint32_t entries = bit_count <= 8 ? (clr_used != 0 ? std::min(clr_used, full) : full)
+                                            : std::min<uint32_t>(clr_used, 256);
+    table = size_t{entries} * (usage == DIB_PAL_COLORS ? 2 : 4);
+    if (compression == BI_BITFIELDS && header_size == 40) table += 12;
+  }
+  const size_t info_bytes = header_size + table;
+  return info_bytes > dib_bytes ? 0 : info_bytes;
+}
+
+void Converter::EmitPatBlt(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t rop) {
+  const RECT box{x, y, x + w - 1, y + h - 1};
+  Bound(box.left, box.top);
+  Bound(box.right, box.bottom);
+  size_t start = 0;
+  Begin(EMR_BITBLT, &start);
+  for (int32_t v : {static_cast<int32_t>(box.left), static_cast<int32_t>(box.top), static_cast<int32_t>(box.right),
+                    static_cast<int32_t>(box.bottom), x, y, w, h}) {
+    body_.I32(v);
+  }
+  body_.U32(rop);
+  body_.U32(0);  // source origin
+  body_.U32(0);
+  for (float f : {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f}) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &f, sizeof bits);
+    body_.U32(bits);
+  }
+  for (int i = 0; i < 6; ++i) body_.U32(0);  // no source bitmap
+  End(start);
+}
+
+void Converter::EmitStretchDib(int32_t x, int32_t y, int32_t cx, int32_t cy, int32_t xs, int32_t ys,
+                               int32_t cxs, int32_t cys, uint32_t usage, uint32_t rop,
+                               const uint8_t* dib, size_t dib_bytes) {
+  // Without a bitmap the record is a pattern blit.
+  if (dib_bytes < 12) {
+    EmitPatBlt(x, y, cx, cy, rop);
+    return;
+  }
+  const size_t info_bytes = PackedDibInfoBytes(dib, dib_bytes, usage);
+  if (info_bytes == 0) return;
+  const size_t bits_bytes = dib_bytes - info_bytes;
+  size_t start = 0;
+  Begin(EMR_STRETCHDIBITS, &start);
+  RECT box{x, y, x + cx - 1, y + cy - 1};
+  Bound(box.left, box.top);
+  Bound(box.right, box.bottom);
+  Bound(box.left, box.bottom);
+  Bound(box.right, box.top);
+  constexpr uint32_t kFixed = 80;
+  const uint32_t cb_bmi = static_cast<uint32_t>((info_bytes + 3) & ~size_t{3});
+  for (int32_t v : {box.left, box.top, box.right, box.bottom, x, y, xs, ys, cxs, cys}) body_.I32(v);
+  body_.U32(kFixed);
+  body_.U32(static_cast<uint32_t>(info_bytes));
+  body_.U32(kFixed + cb_bmi);
+  body_.U32(static_cast<uint32_t>(bits_bytes));
+  body_.U32(usage);
+  body_.U32(rop);
+  body_.I32(cx);
+  body_.I32(cy);
+  body_.Bytes(dib, info_bytes);
+  body_.Pad4();
+  body_.Bytes(dib + info_bytes, bits_bytes);
+  End(start);
+}
+
+void Converter::Record(uint16_t function, ByteReader& in) {
+  int16_t a = 0, b = 0, c = 0, d = 0;
+  uint16_t u = 0;
+  uint32_t color = 0;
+  // Parameters are stored last argument first.
+  auto xy = [&](int16_t* x, int16_t* y) { return in.I16(y) && in.I16(x); };
+  switch (function) {
+    case kMetaSetBkMode: if (in.U16(&u)) Emit(EMR_SETBKMODE, {u}); return;
+    case kMetaSetMapMode:
+      if (in.U16(&u)) {
+        page_.SetMapMode(u, device_);
+        Emit(EMR_SETMAPMODE, {u});
+      }
+      return;
+    case kMetaSetRop2: if (in.U16(&u)) Emit(EMR_SETROP2, {u}); return;
+    case kMetaSetPolyFillMode: if (in.U16(&u)) Emit(EMR_SETPOLYFILLMODE, {u}); return;
+    case kMetaSetStretchBltMode: if (in.U16(&u)) Emit(EMR_SETSTRETCHBLTMODE, {u}); return;
+    case kMetaSetTextAlign: if (in.U16(&u)) Emit(EMR_SETTEXTALIGN, {u}); return;
+    case kMetaSetBkColor: if (in.U32(&color)) Emit(EMR_SETBKCOLOR, {color}); return;
+    case kMetaSetTextColor: if (in.U32(&color)) Emit(EMR_SETTEXTCOLOR, {color}); return;
+    case kMetaSetWindowOrg:
+      if (xy(&a, &b)) {
+        page_.window_org = {a, b};
+        Emit(EMR_SETWINDOWORGEX, {static_cast<uint32_t>(a), static_cast<uint32_t>(b)});
+      }
+      return;
+    case kMetaSetViewportOrg:
+      if (xy(&a, &b)) {
+        page_.viewport_org = {a, b};
+        Emit(EMR_SETVIEWPORTORGEX, {static_cast<uint32_t>(a), static_cast<uint32_t>(b)});
+      }
+      return;
+    case kMetaSetWindowExt:
+      if (xy(&a, &b)) {
+        page_.SetWindowExt(a, b, device_);
+        Emit(EMR_SETWINDOWEXTEX, {static_cast<uint32_t>(a), static_cast<uint32_t>(b)});
+      }
+      return;
+    case kMetaSetViewportExt:
+      if (xy(&a, &b)) {
+        page_.SetViewportExt(a, b, device_);
+        Emit(EMR_SETVIEWPORTEXTEX, {static_cast<uint32_t>(a), static_cast<uint32_t>(b)});
+      }
+      return;
+    case kMetaOffsetWindowOrg:
+    case kMetaOffsetViewportOrg:
+      if (xy(&a, &b)) {
+        POINT& org = function == kMetaOffsetWindowOrg ? page_.window_org : page_.viewport_org;
+        org = {org.x + a, org.y + b};
+        Emit(function == kMetaOffsetWindowOrg ? EMR_SETWINDOWORGEX : EMR_SETVIEWPORTORGEX,
+             {static_cast<uint32_t>(org.x), static_cast<uint32_t>(org.y)});
+      }
+      return;
+    case kMetaScaleWindowExt:
+    case kMetaScaleViewportExt:
+      // ydenom, ynum, xdenom, xnum
+      if (in.I16(&d) && in.I16(&c) && in.I16(&b) && in.I16(&a)) {
+        if (function == kMetaScaleWindowExt) {
+          page_.ScaleWindowExt(a, b, c, d, device_);
+        } else {
+          page_.ScaleViewportExt(a, b, c, d, device_);
+        }
+        Emit(function == kMetaScaleWindowExt ? EMR_SCALEWINDOWEXTEX : EMR_SCALEVIEWPORTEXTEX,
+             {static_cast<uint32_t>(a), static_cast<uint32_t>(b), static_cast<uint32_t>(c),
+              static_cast<uint32_t>(d)});
+      }
+      return;
+    case kMetaSaveDc:
+      saved_.push_back(page_);
+      Emit(EMR_SAVEDC, {});
+      return;
+    case kMetaRestoreDc:
+      if (in.I16(&a)) {
+        if (a < 0 && static_cast<size_t>(-a) <= saved_.size()) {
+          page_ = saved_[saved_.size() - static_cast<size_t>(-a)];
+          saved_.resize(saved_.size() - static_cast<size_t>(-a));
+        }
+        Emit(EMR_RESTOREDC, {static_cast<uint32_t>(static_cast<int32_t>(a))});
+      }
+      return;
+    case kMetaMoveTo:
+      if (xy(&a, &b)) {
+        position_ = {a, b};
+        Emit(EMR_MOVETOEX, {static_cast<uint32_t>(a), static_cast<uint32_t>(b)});
+      }
+      return;
+    case kMetaLineTo:
+      if (xy(&a, &b)) {
+        Bound(position_.x, position_.y);
+        Bound(a, b);
+        position_ = {a, b};
+        Emit(EMR_LINETO, {static_cast<uint32_t>(a), static_cast<uint32_t>(b)});
+      }
+      return;
+    case kMetaRectangle:
+    case kMetaEllipse:
+    case kMetaIntersectClipRect:
+    case kMetaExcludeClipRect:
+      if (in.I16(&d) && in.I16(&c) && in.I16(&b) && in.I16(&a)) {
+        if (function == kMetaIntersectClipRect || function == kMetaExcludeClipRect) {
+          // Clipping changes no bounds (probed).
+          Emit(function == kMetaIntersectClipRect ? EMR_INTERSECTCLIPRECT : EMR_EXCLUDECLIPRECT,
+               {static_cast<uint32_t>(a), static_cast<uint32_t>(b), static_cast<uint32_t>(c),
+                static_cast<uint32_t>(d)});
+          return;
+        }
+        const RECT box = InclusiveBox(a, b, c, d);
+        Emit(function == kMetaRectangle ? EMR_RECTANGLE : EMR_ELLIPSE,
+             {static_cast<uint32_t>(box.left), static_cast<uint32_t>(box.top),
+              static_cast<uint32_t>(box.right), static_cast<uint32_t>(box.bottom)});
+      }
+      return;
+    case kMetaSetPixel:
+      if (in.U32(&color) && xy(&a, &b)) {
+        Bound(a, b);
+        Emit(EMR_SETPIXELV, {static_cast<uint32_t>(a), static_cast<uint32_t>(b), color});
+      }
+      return;
+    case kMetaPolygon:
+    case kMetaPolyline: {
+      if (!in.I16(&a) || a < 0 || in.remaining() / 4 < static_cast<size_t>(a)) return;
+      std::vector<POINTS> points(static_cast<size_t>(a));
+      for (POINTS& p : points) {
+        in.I16(&p.x);
+        in.I16(&p.y);
+      }
+      EmitPoly(function == kMetaPolygon ? EMR_POLYGON16 : EMR_POLYLINE16, points);
+      return;
+    }
+    case kMetaPolyPolygon: {
+      uint16_t polys = 0;
+      if (!in.U16(&polys) || in.remaining() / 2 < polys) return;
+      std::vector<uint16_t> counts(polys);
+      uint64_t total = 0;
+      for (uint16_t& n : counts) {
+        in.U16(&n);
+        total += n;
+      }
+      if (total > kMaxPointsPerCall || in.remaining() / 4 < total) return;
+      std::vector<POINTS> points(static_cast<size_t>(total));
+      for (POINTS& p : points) {
+        in.I16(&p.x);
+        in.I16(&p.y);
+      }
+      size_t start = 0;
+      Begin(EMR_POLYPOLYGON16, &start);
+      RECT box{0, 0, 0, 0};
+      for (size_t i = 0; i < points.size(); ++i) {
+        const POINTS& p = points[i];
+        if (i == 0) box = {p.x, p.y, p.x, p.y};
+        box = {std::min<LONG>(box.left, p.x), std::min<LONG>(box.top, p.y),
+               std::max<LONG>(box.right, p.x), std::max<LONG>(box.bottom, p.y)};
+        Bound(p.x, p.y);
+      }
+      for (LONG v : {box.left, box.top, box.right, box.bottom}) body_.I32(v);
+      body_.U32(polys);
+      body_.U32(static_cast<uint32_t>(total));
+      for (uint16_t n : counts) body_.U32(n);
+      for (const POINTS& p : points) {
+        body_.U32(static_cast<uint16_t>(p.x) | (static_cast<uint32_t>(static_cast<uint16_t>(p.y)) << 16));
+      }
+      End(start);
+      return;
+    }
+    case kMetaPatBlt: {
+      uint32_t rop = 0;
+      if (!in.U32(&rop) || !in.I16(&d) || !in.I16(&c) || !xy(&a, &b)) return;
+      EmitPatBlt(a, b, c, d, rop);
+      return;
+    }
+    case kMetaStretchDib: {
+      uint32_t rop = 0;
+      uint16_t usage = 0;
+      int16_t src_h = 0, src_w = 0, ys = 0, xs = 0, h = 0, w = 0, y = 0, x = 0;
+      if (!in.U32(&rop) || !in.U16(&usage) || !in.I16(&src_h) || !in.I16(&src_w) || !in.I16(&ys) ||
+          !in.I16(&xs) || !in.I16(&h) || !in.I16(&w) || !in.I16(&y) || !in.I16(&x)) {
+        return;
+      }
+      EmitStretchDib(x, y, w, h, xs, ys, src_w, src_h, usage, rop, in.data() + in.offset(), in.remaining());
+      return;
+    }
+    case kMetaDibStretchBlt:
+    case kMetaDibBitBlt: {
+      uint32_t rop = 0;
+      int16_t src_h = 0, src_w = 0, ys = 0, xs = 0, h = 0, w = 0, y = 0, x = 0;
+      if (!in.U32(&rop)) return;
+      if (function == kMetaDibStretchBlt) {
+        if (!in.I16(&src_h) || !in.I16(&src_w)) return;
+      }
+      if (!in.I16(&ys) || !in.I16(&xs)) return;
+      if (!in.I16(&h) || !in.I16(&w) || !in.I16(&y) || !in.I16(&x)) return;
+      if (function == kMetaDibBitBlt) {
+        src_w = w;
+        src_h = h;
+      }
+      EmitStretchDib(x, y, w, h, xs, ys, src_w, src_h, DIB_RGB_COLORS, rop, in.data() + in.offset(),
+                     in.remaining());
+      return;
+    }
+    case kMetaCreatePenIndirect: {
+      uint16_t style = 0;
+      int16_t width = 0, unused = 0;
+      if (!in.U16(&style) || !in.I16(&width) || !in.I16(&unused) || !in.U32(&color)) return;
+      WmfObject o;
+      o.kind = WmfObject::Kind::kPen;
+      o.emf_type = EMR_CREATEPEN;
+      Sink p;
+      p.U32(style);
+      p.I32(width);
+      p.U32(0);
+      p.U32(color);
+      o.params = std::move(p.bytes);
+      CreateObject(std::move(o));
+      return;
+    }
+    case kMetaCreateBrushIndirect: {
+      uint16_t style = 0, hatch = 0;
+      if (!in.U16(&style) || !in.U32(&color) || !in.U16(&hatch)) return;
+      WmfObject o;
+      o.kind = WmfObject::Kind::kBrush;
+      o.emf_type = EMR_CREATEBRUSHINDIRECT;
+      Sink p;
+      p.U32(style);
+      p.U32(color);
+      p.U32(hatch);
+      o.params = std::move(p.bytes);
+      CreateObject(std::move(o));
+      return;
+    }
+    case kMetaDibCreatePatternBrush: {
+      uint16_t style = 0, usage = 0;
+      WmfObject o;
+      o.kind = WmfObject::Kind::kOther;
+      if (in.U16(&style) && in.U16(&usage) && in.remaining() >= 40) {
+        const uint8_t* dib = in.data() + in.offset();
+        const size_t dib_bytes = in.remaining();
+        const size_t info_bytes = PackedDibInfoBytes(dib, dib_bytes, usage);
+        if (info_bytes != 0) {
+          o.kind = WmfObject::Kind::kBrush;
+          o.emf_type = EMR_CREATEDIBPATTERNBRUSHPT;
+          Sink p;
+          constexpr uint32_t kFixed = 32;  // type, size, index and the five fields below
+          const uint32_t cb_bmi = static_cast<uint32_t>(info_bytes);
+          const uint32_t padded = (cb_bmi + 3) & ~3u;
+          p.U32(usage);
+          p.U32(kFixed);
+          p.U32(cb_bmi);
+          p.U32(kFixed + padded);
+          p.U32(static_cast<uint32_t>(dib_bytes - info_bytes));
+          p.Bytes(dib, info_bytes);
+          p.Pad4();
+          p.Bytes(dib + info_bytes, dib_bytes - info_bytes);
+          o.params = std::move(p.bytes);
+        }
+      }
+      CreateObject(std::move(o));
+      return;
+    }
+    case kMetaCreatePalette: {
+      uint16_t version = 0, count = 0;
+      WmfObject o;
+      o.kind = WmfObject::Kind::kOther;
+      if (in.U16(&version) && in.U16(&count) && in.remaining() / 4 >= count) {
+        o.kind = WmfObject::Kind::kPalette;
+        o.emf_type = EMR_CREATEPALETTE;
+        Sink p;
+        p.U32(version | (static_cast<uint32_t>(count) << 16));
+        p.Bytes(in.data() + in.offset(), size_t{count} * 4);
+        o.params = std::move(p.bytes);
+      }
+      CreateObject(std::move(o));
+      return;
+    }
+    case kMetaCreateFontIndirect:
+    case kMetaCreatePatternBrush:
+    case kMetaCreateRegion: {
+      // These occupy a slot like any object; fonts and regions are not written yet.
+      WmfObject o;
+      o.kind = WmfObject::Kind::kOther;
+      CreateObject(std::move(o));
+      return;
+    }
+    case kMetaSelectObject:
+      if (in.U16(&u)) Select(u);
+      return;
+    case kMetaSelectPalette:
+      if (in.U16(&u)) Select(u);
+      return;
+    case kMetaDeleteObject:
+      if (in.U16(&u)) DeleteSlot(u);
+      return;
+    case kMetaRealizePalette:
+      Emit(EMR_REALIZEPALETTE, {});
+      return;
+    default:
+      // Escapes (comments among them) write nothing, as recording drops them (probed); text and the
+      // remaining drawing records are not converted yet.
+      return;
+  }
+}
+
+void Converter::Finish(std::vector<uint8_t>* emf) {
+  // What playback leaves behind when it ends: the stock pen, brush and palette back in, the clip
+  // reset, then every object still alive deleted (in slot order).
+  Emit(EMR_SELECTOBJECT, {kStockFlag | BLACK_PEN});
+  Emit(EMR_SELECTOBJECT, {kStockFlag | WHITE_BRUSH});
+  Emit(EMR_SELECTPALETTE, {kStockFlag | DEFAULT_PALETTE});
+  Emit(EMR_EXTSELECTCLIPRGN, {0, RGN_COPY});
+  for (WmfObject& o : objects_) {
+    if (o.emf_index != 0) Emit(EMR_DELETEOBJECT, {o.emf_index});
+  }
+  Emit(EMR_EOF, {0, 16, 20});
+
+  // The frame is the bounds in 0.01 mm, each edge truncated toward zero (probed: -1 px -> -26).
+  auto frame = [](LONG px, int32_t mm, int32_t res) {
+    return static_cast<LONG>(static_cast<int64_t>(px) * mm * 100 / (res == 0 ? 1 : res));
+  };
+  Sink h;
+  h.U32(EMR_HEADER);
+  h.U32(108);
+  for (LONG v : {bounds_.left, bounds_.top, bounds_.right, bounds_.bottom}) h.I32(v);
+  h.I32(frame(bounds_.left, device_.horz_size, device_.horz_res));
+  h.I32(frame(bounds_.top, device_.vert_size, device_.vert_res));
+  h.I32(frame(bounds_.right, device_.horz_size, device_.horz_res));
+  h.I32(frame(bounds_.bottom, device_.vert_size, device_.vert_res));
+  h.U32(ENHMETA_SIGNATURE);
+  h.U32(0x00010000);
+  h.U32(static_cast<uint32_t>(108 + body_.bytes.size()));
+  h.U32(records_ + 1);
+  h.U32(max_emf_index_ + 1);  // nHandles, with sReserved 0
+  h.U32(0);                   // no description
+  h.U32(0);
+  h.U32(0);                   // no palette entries
+  h.I32(device_.horz_res);
+  h.I32(device_.vert_res);
+  h.I32(device_.horz_size);
+  h.I32(device_.vert_size);
+  h.U32(0);  // no pixel format
+  h.U32(0);
+  h.U32(0);  // not OpenGL
+  h.I32(device_.horz_size * 1000);
+  h.I32(device_.vert_size * 1000);
+  emf->swap(h.bytes);
+  emf->insert(emf->end(), body_.bytes.begin(), body_.bytes.end());
+}
+
+bool Converter::Run(const uint8_t* bytes, size_t size, std::vector<uint8_t>* emf) {
+  ByteReader in(bytes, size);
+  uint16_t type = 0, header_words = 0, version = 0, objects = 0;
+  uint32_t total_words = 0;
+  if (!in.U16(&type) || !in.U16(&header_words) || !in.U16(&version) || !in.U32(&total_words) ||
+      !in.U16(&objects)) {
+    return false;
+  }
+  // A memory metafile with the 9-word header of version 3 only (probed: type 3, a header of 8 words
+  // and versions 1 and 2 are refused); mtSize and a missing EOF are not held against it.
+  if ((type != 1 && type != 2) || header_words != kMetaHeaderWords || version != kMetaVersion) return false;
+  objects_.reserve(std::min<uint32_t>(objects, 1024));
+  // The recording DC starts anisotropic with window and viewport both the device's size (the WMF
+  // itself rides along in a GDI comment on the platform; playback ignores it, so it is left out).
+  Emit(EMR_SETMAPMODE, {MM_ANISOTROPIC});
+  Emit(EMR_SETVIEWPORTEXTEX, {static_cast<uint32_t>(device_.horz_res), static_cast<uint32_t>(device_.vert_res)});
+  Emit(EMR_SETWINDOWEXTEX, {static_cast<uint32_t>(device_.horz_res), static_cast<uint32_t>(device_.vert_res)});
+  size_t offset = kMetaHeaderBytes;
+  while (offset + 6 <= size) {
+    ByteReader rec(bytes + offset, size - offset);
+    uint32_t words = 0;
+    uint16_t function = 0;
+    rec.U32(&words);
+    rec.U16(&function);
+    // A record of fewer than 3 words, or one past the bytes, ends the walk.
+    if (words < 3 || words > (size - offset) / 2) break;
+    if (function == kMetaEof) break;
+    ByteReader params(bytes + offset + 6, size_t{words} * 2 - 6);
+    Record(function, params);
+    offset += size_t{words} * 2;
+  }
+  Finish(emf);
+  return true;
+}
+
+}  // namespace
+}  // namespace qel::gdi
+
+using namespace qel::gdi;
+
+// Converts as the platform does when given no picture description: the reference device is the
+// screen (or reference when given), mapped 1:1 until the metafile sets its own window.
+HENHMETAFILE WINAPI SetWinMetaFileBits(UINT size, const BYTE* bytes, HDC reference,
+                                       const METAFILEPICT* picture) noexcept {
+  (void)picture;  // sizing from a picture description is not converted yet
+  if (bytes == nullptr || size < kMetaHeaderBytes || size > kMaxEmfFileBytes / 2) {
+    Failed(EmfFail::kBadArgument);
+    return nullptr;
+  }
+  HDC dc = reference != nullptr ? reference : GetDC(nullptr);
+  DeviceMetrics device;
+  device.horz_res = GetDeviceCaps(dc, HORZRES);
+  device.vert_res = GetDeviceCaps(dc, VERTRES);
+  device.horz_size = GetDeviceCaps(dc, HORZSIZE);
+  device.vert_size = GetDeviceCaps(dc, VERTSIZE);
+  if (reference == nullptr) ReleaseDC(nullptr, dc);
+  if (device.horz_res <= 0 || device.vert_res <= 0) {
+    Failed(EmfFail::kBadArgument);
+    return nullptr;
+  }
+  std::vector<uint8_t> emf;
+  Converter converter(device);
+  if (!converter.Run(bytes, size, &emf)) {
+    Failed(EmfFail::kBadHeader);
+    return nullptr;
+  }
+  return SetEnhMetaFileBits(static_cast<UINT>(emf.size()), emf.data());
+}

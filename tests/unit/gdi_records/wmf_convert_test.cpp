@@ -1,0 +1,202 @@
+// SetWinMetaFileBits without a picture description, against what the platform's conversion wrote for
+// the same WMFs: which inputs convert, the header's bounds and frame, and the records written.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "emf_file.h"
+#include "qel_gdi_api.h"
+#include "qel_gdi_host.h"
+#include "tests/support/emf_writer.h"
+
+namespace {
+
+using qel::test::Bytes;
+using qel::test::DibDesc;
+using qel::test::WmfWriter;
+
+class WmfConvert : public ::testing::Test {
+ protected:
+  void SetUp() override { qel::gdi::SetScreenMetrics(qel::gdi::ScreenMetrics{}); }  // 1024x768, 271x203 mm
+  void TearDown() override { qel::gdi::ResetScreenMetrics(); }
+
+  static std::vector<uint8_t> Convert(const Bytes& wmf) {
+    HENHMETAFILE emf = SetWinMetaFileBits(static_cast<UINT>(wmf.size()), wmf.data(), nullptr, nullptr);
+    if (emf == nullptr) return {};
+    std::vector<uint8_t> bytes(GetEnhMetaFileBits(emf, 0, nullptr));
+    GetEnhMetaFileBits(emf, static_cast<UINT>(bytes.size()), bytes.data());
+    DeleteEnhMetaFile(emf);
+    return bytes;
+  }
+  static int32_t At(const std::vector<uint8_t>& b, size_t offset) {
+    int32_t v = 0;
+    std::memcpy(&v, &b[offset], 4);
+    return v;
+  }
+  static std::vector<uint32_t> Types(const std::vector<uint8_t>& b) {
+    std::vector<uint32_t> types;
+    for (size_t off = 108; off + 8 <= b.size(); off += static_cast<uint32_t>(At(b, off + 4))) {
+      types.push_back(static_cast<uint32_t>(At(b, off)));
+      if (At(b, off + 4) < 8) break;
+    }
+    return types;
+  }
+};
+
+void P16(Bytes& b, size_t offset, uint16_t v) { std::memcpy(&b[offset], &v, 2); }
+
+TEST_F(WmfConvert, RefusesWhatThePlatformRefuses) {
+  const Bytes good = WmfWriter().Rectangle(1, 1, 3, 3).Finish();
+  struct Case {
+    const char* name;
+    size_t offset;
+    uint16_t value;
+  } cases[] = {{"type 3", 0, 3}, {"header of 8 words", 2, 8}, {"version 0x100", 4, 0x100},
+               {"version 0x200", 4, 0x200}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes b = good;
+    P16(b, c.offset, c.value);
+    EXPECT_TRUE(Convert(b).empty());
+  }
+  Bytes short_file = good;
+  short_file.resize(17);
+  EXPECT_TRUE(Convert(short_file).empty());
+  EXPECT_EQ(SetWinMetaFileBits(100, nullptr, nullptr, nullptr), nullptr);
+  // mtSize is not checked and a missing EOF is fine; a zero-sized record ends the walk.
+  Bytes wrong_size = good;
+  P16(wrong_size, 6, 1000);
+  EXPECT_FALSE(Convert(wrong_size).empty());
+  Bytes no_eof = good;
+  no_eof.resize(no_eof.size() - 6);
+  EXPECT_FALSE(Convert(no_eof).empty());
+}
+
+struct BoundsCase {
+  const char* name;
+  Bytes (*build)();
+  RECTL bounds, frame;
+};
+
+const BoundsCase kBounds[] = {
+    {"window 100 x 50, rectangle",
+     [] { return WmfWriter().SetWindowOrg(0, 0).SetWindowExt(100, 50).Rectangle(10, 10, 60, 40).Finish(); },
+     {102, 154, 604, 599}, {2699, 4070, 15984, 15832}},
+    {"no window: device units", [] { return WmfWriter().Rectangle(10, 10, 60, 40).Finish(); },
+     {10, 10, 59, 39}, {264, 264, 1561, 1030}},
+    {"window origin and map mode, ellipse",
+     [] {
+       return WmfWriter().SetWindowOrg(-20, 30).SetWindowExt(2000, 1000).SetMapMode(MM_ANISOTROPIC)
+           .Ellipse(0, 0, 100, 100).Finish();
+     },
+     {10, -23, 61, 53}, {264, -607, 1614, 1400}},
+    {"lines ignore the pen width",
+     [] {
+       return WmfWriter().SetWindowExt(100, 100).CreatePenIndirect(PS_SOLID, 5, 0).SelectObject(0)
+           .MoveTo(10, 10).LineTo(20, 20).Finish();
+     },
+     {102, 77, 205, 154}, {2699, 2035, 5425, 4070}},
+    {"a single pixel, clipping ignored",
+     [] {
+       return WmfWriter().SetWindowExt(100, 100).IntersectClipRect(0, 0, 1, 1).SetPixel(3, 4, 0).Finish();
+     },
+     {31, 31, 31, 31}, {820, 819, 820, 819}},
+    {"viewport and pattern blit",
+     [] {
+       return WmfWriter().SetWindowExt(100, 100).SetViewportOrg(5, 6).SetViewportExt(50, 50)
+           .PatBlt(1, 2, 30, 40, PATCOPY).Finish();
+     },
+     {6, 7, 20, 27}, {158, 185, 529, 713}},
+    {"stretched DIB",
+     [] {
+       DibDesc d;
+       d.width = 2;
+       d.height = 2;
+       d.bit_count = 24;
+       d.bits.assign(16, 0x80);
+       return WmfWriter().SetWindowExt(100, 100)
+           .StretchDib(0, 0, 20, 20, 0, 0, 2, 2, DIB_RGB_COLORS, SRCCOPY, qel::test::PackDib(d)).Finish();
+     },
+     {0, 0, 195, 146}, {0, 0, 5160, 3859}},
+    {"negative extents",
+     [] { return WmfWriter().SetWindowExt(-100, 100).SetViewportExt(50, -30).Rectangle(10, 10, 20, 20).Finish(); },
+     {-9, -6, -5, -3}, {-238, -158, -132, -79}},
+    {"metric mode", [] { return WmfWriter().SetMapMode(MM_LOMETRIC).Rectangle(0, 0, 100, -100).Finish(); },
+     {0, 0, 37, 38}, {0, 0, 979, 1004}},
+    {"nothing drawn", [] { return WmfWriter().Finish(); }, {0, 0, -1, -1}, {0, 0, -26, -26}},
+};
+
+TEST_F(WmfConvert, BoundsAndFrameMatchThePlatform) {
+  for (const BoundsCase& c : kBounds) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint8_t> emf = Convert(c.build());
+    ASSERT_GE(emf.size(), 108u);
+    EXPECT_EQ(At(emf, 8), c.bounds.left);
+    EXPECT_EQ(At(emf, 12), c.bounds.top);
+    EXPECT_EQ(At(emf, 16), c.bounds.right);
+    EXPECT_EQ(At(emf, 20), c.bounds.bottom);
+    EXPECT_EQ(At(emf, 24), c.frame.left);
+    EXPECT_EQ(At(emf, 28), c.frame.top);
+    EXPECT_EQ(At(emf, 32), c.frame.right);
+    EXPECT_EQ(At(emf, 36), c.frame.bottom);
+  }
+}
+
+TEST_F(WmfConvert, ObjectsAreWrittenWhenFirstSelectedAndDeletedAtTheEnd) {
+  const Bytes wmf = WmfWriter()
+                        .SetWindowExt(100, 100)
+                        .CreatePenIndirect(PS_SOLID, 2, RGB(255, 0, 0))
+                        .CreateBrushIndirect(BS_SOLID, RGB(0, 255, 0), 0)
+                        .SelectObject(0)
+                        .SelectObject(1)
+                        .DeleteObject(0)
+                        .CreatePenIndirect(PS_DASH, 1, 0)
+                        .SelectObject(0)
+                        .MoveTo(1, 2)
+                        .LineTo(30, 40)
+                        .Finish();
+  const std::vector<uint8_t> emf = Convert(wmf);
+  const std::vector<uint32_t> want = {EMR_SETMAPMODE, EMR_SETVIEWPORTEXTEX, EMR_SETWINDOWEXTEX,
+                                      EMR_SETWINDOWEXTEX, EMR_CREATEPEN, EMR_SELECTOBJECT,
+                                      EMR_CREATEBRUSHINDIRECT, EMR_SELECTOBJECT, EMR_DELETEOBJECT,
+                                      EMR_CREATEPEN, EMR_SELECTOBJECT, EMR_MOVETOEX, EMR_LINETO,
+                                      EMR_SELECTOBJECT, EMR_SELECTOBJECT, EMR_SELECTPALETTE,
+                                      EMR_EXTSELECTCLIPRGN, EMR_DELETEOBJECT, EMR_DELETEOBJECT, EMR_EOF};
+  EXPECT_EQ(Types(emf), want);
+  EXPECT_EQ(At(emf, 56) & 0xFFFF, 3);  // nHandles: indexes 1 and 2 were used
+}
+
+TEST_F(WmfConvert, UnselectedObjectsAreNeverWritten) {
+  const Bytes wmf = WmfWriter()
+                        .SetWindowExt(100, 100)
+                        .CreateBrushIndirect(BS_SOLID, 0, 0)
+                        .CreateBrushIndirect(BS_SOLID, 1, 0)
+                        .DeleteObject(0)
+                        .CreateBrushIndirect(BS_SOLID, 2, 0)  // takes the freed slot 0
+                        .SelectObject(5)
+                        .SelectObject(0)
+                        .Finish();
+  const std::vector<uint8_t> emf = Convert(wmf);
+  const std::vector<uint32_t> want = {EMR_SETMAPMODE, EMR_SETVIEWPORTEXTEX, EMR_SETWINDOWEXTEX,
+                                      EMR_SETWINDOWEXTEX, EMR_CREATEBRUSHINDIRECT, EMR_SELECTOBJECT,
+                                      EMR_SELECTOBJECT, EMR_SELECTOBJECT, EMR_SELECTPALETTE,
+                                      EMR_EXTSELECTCLIPRGN, EMR_DELETEOBJECT, EMR_EOF};
+  ASSERT_EQ(Types(emf), want);
+  // The brush written is the third one (colour 2), under EMF index 1.
+  const size_t brush = 108 + 12 + 16 + 16 + 16;
+  EXPECT_EQ(At(emf, brush + 8), 1);
+  EXPECT_EQ(At(emf, brush + 16), 2);
+}
+
+TEST_F(WmfConvert, RectanglesAreStoredInclusive) {
+  const std::vector<uint8_t> emf = Convert(WmfWriter().SetMapMode(MM_LOMETRIC).Rectangle(0, 0, 100, -100).Finish());
+  const size_t rect = 108 + 12 + 16 + 16 + 12;
+  ASSERT_EQ(At(emf, rect), EMR_RECTANGLE);
+  EXPECT_EQ(At(emf, rect + 8), 0);
+  EXPECT_EQ(At(emf, rect + 12), -100);
+  EXPECT_EQ(At(emf, rect + 16), 99);
+  EXPECT_EQ(At(emf, rect + 20), -1);
+}
+
+}  // namespace
