@@ -154,19 +154,34 @@ struct Context {
   uint32_t handles = 0;  // nHandles of the header: the size of the player's object table
 };
 
-enum class Stock : uint8_t { kRefused, kAllowed };
+// How a record uses its object index in the player's table. The table is the last 4 * nHandles
+// bytes of one heap block, and the player checks no index against it.
+enum class Slot : uint8_t {
+  kCreate,  // writes the slot
+  kDelete,  // reads the slot, deletes what it holds and clears it
+  kRead,    // reads the slot and hands the value on as a handle, which GDI then validates
+};
 
-// An object index the player uses in its table of nHandles slots, unchecked: creating records write
-// the slot, the others read it. A stock reference (flag + number) needs no slot, but several records
-// (DELETEOBJECT, SETCOLORSPACE, DELETECOLORSPACE, FILLRGN, FRAMERGN, the palette records) read the
-// slot of the bare number all the same; capping the number keeps that read a few bytes from the table.
-ScreenFail CheckHandle(const Context& context, uint32_t index, Stock stock) {
-  if ((index & kStockObjectFlag) != 0) {
-    if (stock == Stock::kAllowed && (index & ~kStockObjectFlag) <= kLastStockObject) return ScreenFail::kNone;
-    return Failed(ScreenFail::kBadHandle);
+// Writes must stay inside the table. A read may touch the one slot past it: those 4 bytes are the
+// heap's own, right after the block, and the platform's own WMF conversion selects palettes there.
+// A stock reference (flag + number) needs no slot, yet every record but SELECTOBJECT and
+// SELECTPALETTE looks its bare number up in the table all the same (the flag drops out of the
+// 32-bit slot arithmetic); capping the number keeps such a read within a few dozen bytes.
+ScreenFail CheckHandle(const Context& context, uint32_t index, Slot slot) {
+  const bool stock = (index & kStockObjectFlag) != 0;
+  const uint32_t number = index & ~kStockObjectFlag;
+  switch (slot) {
+    case Slot::kCreate:
+      if (stock || index >= context.handles) return Failed(ScreenFail::kBadHandle);
+      return ScreenFail::kNone;
+    case Slot::kDelete:
+      if (number >= context.handles) return Failed(ScreenFail::kBadHandle);
+      return ScreenFail::kNone;
+    case Slot::kRead:
+      if (stock ? number > kLastStockObject : index > context.handles) return Failed(ScreenFail::kBadHandle);
+      return ScreenFail::kNone;
   }
-  if (index >= context.handles) return Failed(ScreenFail::kBadHandle);
-  return ScreenFail::kNone;
+  return Failed(ScreenFail::kBadHandle);
 }
 
 // count items of unit bytes at offset, all inside the record.
@@ -196,7 +211,7 @@ ScreenFail CheckPolyPoints(const ByteReader& rec, uint32_t point_bytes) {
 }
 
 // One EMRTEXT at `at`: the string and the spacing array it points to, inside the record.
-ScreenFail CheckEmrText(const ByteReader& rec, uint32_t at, uint32_t char_bytes) {
+ScreenFail CheckEmrText(const ByteReader& rec, const ByteReader& reach, uint32_t at, uint32_t char_bytes) {
   if (!rec.Holds(at, kEmrTextBytes)) return Failed(ScreenFail::kShortRecord);
   const uint32_t chars = Field(rec, at + 8);
   const uint32_t string_at = Field(rec, at + 12);
@@ -204,17 +219,19 @@ ScreenFail CheckEmrText(const ByteReader& rec, uint32_t at, uint32_t char_bytes)
   const uint32_t dx_at = Field(rec, at + 36);
   if (chars == 0) return ScreenFail::kNone;
   if (!rec.Holds(string_at, uint64_t{chars} * char_bytes)) return Failed(ScreenFail::kBadText);
-  // With ETO_PDY every character has an x and a y advance.
-  const uint32_t dx_bytes = (options & ETO_PDY) != 0 ? 8 : 4;
-  if (!rec.Holds(dx_at, uint64_t{chars} * dx_bytes)) return Failed(ScreenFail::kBadText);
+  if (!rec.Holds(dx_at, uint64_t{chars} * 4)) return Failed(ScreenFail::kBadText);
+  // With ETO_PDY the player reads an x and a y advance per character, but the platform's own WMF
+  // conversion writes PDY records holding one advance per character: the y half may run on into
+  // the following records, never past the metafile.
+  if ((options & ETO_PDY) != 0 && !reach.Holds(dx_at, uint64_t{chars} * 8)) return Failed(ScreenFail::kBadText);
   return ScreenFail::kNone;
 }
 
-ScreenFail CheckPolyText(const ByteReader& rec, uint32_t char_bytes) {
+ScreenFail CheckPolyText(const ByteReader& rec, const ByteReader& reach, uint32_t char_bytes) {
   const uint32_t strings = Field(rec, 36);
   if (!rec.Holds(40, uint64_t{strings} * kEmrTextBytes)) return Failed(ScreenFail::kBadCount);
   for (uint32_t i = 0; i < strings; ++i) {
-    const ScreenFail fail = CheckEmrText(rec, 40 + i * kEmrTextBytes, char_bytes);
+    const ScreenFail fail = CheckEmrText(rec, reach, 40 + i * kEmrTextBytes, char_bytes);
     if (fail != ScreenFail::kNone) return fail;
   }
   return ScreenFail::kNone;
@@ -355,7 +372,7 @@ constexpr DibFields kBrushDib{12, 16, 20, 24, 28};      // CREATEMONOBRUSH, CREA
 constexpr DibFields kPenDib{40, 12, 16, 20, 24};  // EXTCREATEPEN: a pattern pen's colour is its usage
 
 ScreenFail CheckExtCreatePen(const ByteReader& rec, const ByteReader& reach, const Context& context) {
-  ScreenFail fail = CheckHandle(context, Field(rec, 8), Stock::kRefused);
+  ScreenFail fail = CheckHandle(context, Field(rec, 8), Slot::kCreate);
   if (fail != ScreenFail::kNone) return fail;
   fail = CheckArray(rec, 52, Field(rec, 48), 4);  // the dash pattern
   if (fail != ScreenFail::kNone) return fail;
@@ -396,16 +413,16 @@ ScreenFail CheckFields(uint32_t type, const ByteReader& rec, const ByteReader& r
     case EMR_POLYPOLYLINE: case EMR_POLYPOLYGON: return CheckPolyPoints(rec, 8);
     case EMR_POLYPOLYLINE16: case EMR_POLYPOLYGON16: return CheckPolyPoints(rec, 4);
 
-    case EMR_EXTTEXTOUTA: return CheckEmrText(rec, 36, 1);
-    case EMR_EXTTEXTOUTW: return CheckEmrText(rec, 36, 2);
-    case EMR_POLYTEXTOUTA: return CheckPolyText(rec, 1);
-    case EMR_POLYTEXTOUTW: return CheckPolyText(rec, 2);
+    case EMR_EXTTEXTOUTA: return CheckEmrText(rec, reach, 36, 1);
+    case EMR_EXTTEXTOUTW: return CheckEmrText(rec, reach, 36, 2);
+    case EMR_POLYTEXTOUTA: return CheckPolyText(rec, reach, 1);
+    case EMR_POLYTEXTOUTW: return CheckPolyText(rec, reach, 2);
     case kEmrSmallTextOut: return CheckSmallText(rec);
 
     case EMR_EXTSELECTCLIPRGN: return CheckRegion(rec, 8, 16, true);
     case EMR_INVERTRGN: case EMR_PAINTRGN: return CheckRegion(rec, 24, 28, false);
     case EMR_FILLRGN: case EMR_FRAMERGN: {
-      const ScreenFail fail = CheckHandle(context, Field(rec, 28), Stock::kAllowed);
+      const ScreenFail fail = CheckHandle(context, Field(rec, 28), Slot::kRead);
       if (fail != ScreenFail::kNone) return fail;
       return CheckRegion(rec, 24, type == EMR_FILLRGN ? 32 : 40, false);
     }
@@ -428,32 +445,34 @@ ScreenFail CheckFields(uint32_t type, const ByteReader& rec, const ByteReader& r
       return CheckDib(rec, reach, kDibitsSource, DibNeed::kRequired, Field(rec, 72));
     case EMR_STRETCHDIBITS: return CheckDib(rec, reach, kDibitsSource, DibNeed::kRequired, 0);
     case EMR_CREATEMONOBRUSH: case EMR_CREATEDIBPATTERNBRUSHPT: {
-      const ScreenFail fail = CheckHandle(context, Field(rec, 8), Stock::kRefused);
+      const ScreenFail fail = CheckHandle(context, Field(rec, 8), Slot::kCreate);
       if (fail != ScreenFail::kNone) return fail;
       return CheckDib(rec, reach, kBrushDib, DibNeed::kRequired, 0);
     }
     case EMR_EXTCREATEPEN: return CheckExtCreatePen(rec, reach, context);
 
-    case EMR_SELECTOBJECT: case EMR_DELETEOBJECT: case EMR_SELECTPALETTE: case EMR_SETCOLORSPACE:
-    case EMR_DELETECOLORSPACE: case EMR_RESIZEPALETTE: case EMR_COLORCORRECTPALETTE:
-      return CheckHandle(context, Field(rec, 8), Stock::kAllowed);
+    case EMR_SELECTOBJECT: case EMR_SELECTPALETTE: case EMR_SETCOLORSPACE: case EMR_RESIZEPALETTE:
+    case EMR_COLORCORRECTPALETTE:
+      return CheckHandle(context, Field(rec, 8), Slot::kRead);
+    case EMR_DELETEOBJECT: case EMR_DELETECOLORSPACE:
+      return CheckHandle(context, Field(rec, 8), Slot::kDelete);
     case EMR_CREATEPEN: case EMR_CREATEBRUSHINDIRECT: case EMR_EXTCREATEFONTINDIRECTW:
     case EMR_CREATECOLORSPACE:
-      return CheckHandle(context, Field(rec, 8), Stock::kRefused);
+      return CheckHandle(context, Field(rec, 8), Slot::kCreate);
     case EMR_CREATECOLORSPACEW: {
-      const ScreenFail fail = CheckHandle(context, Field(rec, 8), Stock::kRefused);
+      const ScreenFail fail = CheckHandle(context, Field(rec, 8), Slot::kCreate);
       if (fail != ScreenFail::kNone) return fail;
       return CheckArray(rec, 608, Field(rec, 604), 1);
     }
     case EMR_CREATEPALETTE: {
-      const ScreenFail fail = CheckHandle(context, Field(rec, 8), Stock::kRefused);
+      const ScreenFail fail = CheckHandle(context, Field(rec, 8), Slot::kCreate);
       if (fail != ScreenFail::kNone) return fail;
       uint16_t entries = 0;
       rec.U16(14, &entries);
       return CheckArray(rec, 16, entries, 4);
     }
     case EMR_SETPALETTEENTRIES: {
-      const ScreenFail fail = CheckHandle(context, Field(rec, 8), Stock::kAllowed);
+      const ScreenFail fail = CheckHandle(context, Field(rec, 8), Slot::kRead);
       if (fail != ScreenFail::kNone) return fail;
       return CheckArray(rec, 20, Field(rec, 16), 4);
     }
