@@ -103,11 +103,18 @@ bool ExtractDib(const EmfRecord& r, uint32_t off_bmi, uint32_t cb_bmi, uint32_t 
   // The parser reads up to a 4 KiB header and a 256-entry table from what it is given; the copy is
   // zero-padded that far so that nothing it reads lies outside it, and the sizes are checked after.
   constexpr size_t kParserReach = 4096 + 256 * sizeof(RGBQUAD) + 16;
-  out->info_words.assign((size_t{cb_bmi} + kParserReach) / 4 + 1, 0);
-  std::memcpy(out->info_words.data(), bmi, cb_bmi);
+  // The colour table is read from wherever the header points, even past cbBmi: the platform's own
+  // conversion writes tables short (cbBmi 40 for a 4-bpp DIB) and its player then takes the colours
+  // from the bytes that follow. Here that reach stops at the record's end.
+  const size_t reach = r.size - off_bmi;
+  out->info_words.assign((reach + kParserReach) / 4 + 1, 0);
+  std::memcpy(out->info_words.data(), bmi, std::min<size_t>(reach, size_t{cb_bmi} + kParserReach));
   out->info = reinterpret_cast<const BITMAPINFO*>(out->info_words.data());
   if (ParseDibInfo(out->info, usage, nullptr, true, &out->parsed) != DibFail::kNone) return false;
-  if (uint64_t{out->parsed.header_size} + out->parsed.table_bytes > cb_bmi) return false;
+  if (uint64_t{out->parsed.header_size} > cb_bmi ||
+      uint64_t{out->parsed.header_size} + out->parsed.table_bytes > reach) {
+    return false;
+  }
   const bool rle = out->parsed.compression == BI_RLE8 || out->parsed.compression == BI_RLE4;
   if (rle && out->parsed.info_header != nullptr) {
     // A run-length stream is decoded within biSizeImage; bound it by the bytes really present.

@@ -302,7 +302,29 @@ void Converter::EmitStretchDib(int32_t x, int32_t y, int32_t cx, int32_t cy, int
   }
   const size_t info_bytes = PackedDibInfoBytes(dib, dib_bytes, usage);
   if (info_bytes == 0) return;
-  const size_t bits_bytes = dib_bytes - info_bytes;
+  ByteReader in(dib, dib_bytes);
+  uint32_t header_size = 0, clr_used = 0, compression = 0, size_image = 0;
+  int32_t width = 0, height = 0;
+  uint16_t bit_count = 0;
+  in.U32(&header_size);
+  size_t recorded_info = info_bytes;
+  size_t bits_bytes = dib_bytes - info_bytes;
+  if (header_size >= 40 && in.I32(&width) && in.I32(&height) && in.Seek(14) && in.U16(&bit_count) &&
+      in.U32(&compression) && in.U32(&size_image) && in.Seek(32) && in.U32(&clr_used)) {
+    // The platform's conversion writes the table as biClrUsed entries only (none when it is 0) and
+    // the bits as stride x height, read from behind the real table (measured for 1, 4, 16, 24 bpp
+    // and all three DIB records).
+    recorded_info = header_size + size_t{clr_used} * (usage == DIB_PAL_COLORS ? 2 : 4);
+    if (compression == BI_BITFIELDS && header_size == 40) recorded_info += 12;
+    if (recorded_info > dib_bytes) return;
+    if (compression == BI_RGB || compression == BI_BITFIELDS) {
+      const uint64_t stride = ((uint64_t{width > 0 ? static_cast<uint32_t>(width) : 0u} * bit_count + 31) / 32) * 4;
+      const uint64_t rows = height < 0 ? 0 - static_cast<int64_t>(height) : height;
+      bits_bytes = static_cast<size_t>(std::min<uint64_t>(stride * rows, dib_bytes - info_bytes));
+    } else {
+      bits_bytes = std::min<size_t>(size_image, dib_bytes - info_bytes);
+    }
+  }
   size_t start = 0;
   Begin(EMR_STRETCHDIBITS, &start);
   RECT box{x, y, x + cx - 1, y + cy - 1};
@@ -311,17 +333,21 @@ void Converter::EmitStretchDib(int32_t x, int32_t y, int32_t cx, int32_t cy, int
   Bound(box.left, box.bottom);
   Bound(box.right, box.top);
   constexpr uint32_t kFixed = 80;
-  const uint32_t cb_bmi = static_cast<uint32_t>((info_bytes + 3) & ~size_t{3});
-  for (int32_t v : {box.left, box.top, box.right, box.bottom, x, y, xs, ys, cxs, cys}) body_.I32(v);
+  const uint32_t cb_bmi = static_cast<uint32_t>(recorded_info);
+  const uint32_t padded = (cb_bmi + 3) & ~3u;
+  for (int32_t v : {static_cast<int32_t>(box.left), static_cast<int32_t>(box.top), static_cast<int32_t>(box.right),
+                    static_cast<int32_t>(box.bottom), x, y, xs, ys, cxs, cys}) {
+    body_.I32(v);
+  }
   body_.U32(kFixed);
-  body_.U32(static_cast<uint32_t>(info_bytes));
-  body_.U32(kFixed + cb_bmi);
+  body_.U32(cb_bmi);
+  body_.U32(kFixed + padded);
   body_.U32(static_cast<uint32_t>(bits_bytes));
   body_.U32(usage);
   body_.U32(rop);
   body_.I32(cx);
   body_.I32(cy);
-  body_.Bytes(dib, info_bytes);
+  body_.Bytes(dib, recorded_info);
   body_.Pad4();
   body_.Bytes(dib + info_bytes, bits_bytes);
   End(start);

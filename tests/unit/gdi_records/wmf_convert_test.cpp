@@ -200,3 +200,32 @@ TEST_F(WmfConvert, RectanglesAreStoredInclusive) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WmfConvert, DibRecordsKeepOnlyBiClrUsedTableEntries) {
+  struct Row {
+    uint16_t bit_count;
+    uint32_t colors_used;
+    int32_t cb_bmi, cb_bits;  // as the platform writes them for an 11 x 9 DIB
+  } rows[] = {{1, 0, 40, 36}, {1, 2, 48, 36}, {1, 16, 104, 36}, {4, 0, 40, 72}, {4, 16, 104, 72}, {24, 0, 40, 324}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.bit_count << " bpp, biClrUsed " << row.colors_used);
+    DibDesc d;
+    d.width = 11;
+    d.height = 9;
+    d.bit_count = row.bit_count;
+    d.colors_used = row.colors_used;
+    const uint32_t entries = row.bit_count <= 8 ? (row.colors_used ? row.colors_used : 1u << row.bit_count) : 0;
+    for (uint32_t i = 0; i < entries; ++i) d.colors.push_back(0x102030u * i);
+    d.bits.resize(qel::test::DibStride(11, row.bit_count) * 9);
+    const std::vector<uint8_t> emf = Convert(
+        WmfWriter().StretchDib(5, 5, 110, 80, 1, 1, 9, 7, DIB_RGB_COLORS, SRCCOPY, qel::test::PackDib(d)).Finish());
+    const size_t rec = 108 + 12 + 16 + 16;
+    ASSERT_EQ(At(emf, rec), EMR_STRETCHDIBITS);
+    EXPECT_EQ(At(emf, rec + 52), row.cb_bmi);
+    EXPECT_EQ(At(emf, rec + 60), row.cb_bits);
+  }
+}
+
+}  // namespace
