@@ -2,6 +2,7 @@
 #include "mapping.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace qel::gdi {
@@ -9,12 +10,24 @@ namespace {
 
 bool IsFixedMode(int mode) { return mode >= MM_TEXT && mode <= MM_TWIPS; }
 
+// A reference size comes from a metafile header and may be absurd: extents saturate at the LONG
+// range, and a zero one becomes a single unit so the page transform never divides by zero.
+LONG ClampExtent(int64_t v) {
+  if (v > INT32_MAX) return INT32_MAX;
+  if (v < -INT32_MAX) return -INT32_MAX;
+  return v == 0 ? 1 : static_cast<LONG>(v);
+}
+
 // Half away from zero, as the kernel's MulDiv rounds.
 LONG RoundedMulDiv(int64_t a, int64_t b, int64_t c) {
   const int64_t p = a * b;
   const bool negative = (p < 0) != (c < 0);
   const int64_t q = (std::llabs(p) + std::llabs(c) / 2) / std::llabs(c);
-  return static_cast<LONG>(negative ? -q : q);
+  return ClampExtent(negative ? -q : q);
+}
+
+SIZE Scaled(const DeviceMetrics& d, int64_t factor) {
+  return {ClampExtent(d.horz_size * factor), ClampExtent(d.vert_size * factor)};
 }
 
 }  // namespace
@@ -31,10 +44,10 @@ bool PageMapping::SetMapMode(int mode, const DeviceMetrics& d) {
       viewport_ext = {1, 1};
       return true;
     case MM_LOMETRIC:
-      window_ext = {d.horz_size * 10, d.vert_size * 10};
+      window_ext = Scaled(d, 10);
       break;
     case MM_HIMETRIC:
-      window_ext = {d.horz_size * 100, d.vert_size * 100};
+      window_ext = Scaled(d, 100);
       break;
     case MM_LOENGLISH:
       window_ext = {RoundedMulDiv(d.horz_size, 1000, 254), RoundedMulDiv(d.vert_size, 1000, 254)};
@@ -48,12 +61,12 @@ bool PageMapping::SetMapMode(int mode, const DeviceMetrics& d) {
     case MM_ISOTROPIC:
       // Entering isotropic mode starts from the MM_LOMETRIC extents; re-selecting it keeps what is set.
       if (previous == MM_ISOTROPIC) return true;
-      window_ext = {d.horz_size * 10, d.vert_size * 10};
+      window_ext = Scaled(d, 10);
       break;
     case MM_ANISOTROPIC:
       return true;
   }
-  viewport_ext = {d.horz_res, -d.vert_res};
+  viewport_ext = {ClampExtent(d.horz_res), ClampExtent(-int64_t{d.vert_res})};
   return true;
 }
 

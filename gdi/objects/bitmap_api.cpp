@@ -40,6 +40,29 @@ std::vector<RGBQUAD> DeviceTable(uint16_t bit_count) {
   return t;
 }
 
+// The colour table GetDIBits gives a 4- or 8-bit result whose bitmap has no table of that depth
+// (probed): the sixteen VGA colours in their hardware order, or the twenty static colours around part
+// of an 8x8x4 colour cube, index k -> ((k & 7) * 0x20, (k >> 3 & 7) * 0x20, (k >> 6) * 0x40).
+std::vector<RGBQUAD> ResultTable(uint16_t bit_count) {
+  if (bit_count == 1) return {{0, 0, 0, 0}, {255, 255, 255, 0}};
+  static constexpr uint32_t kVga[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
+                                        0x008080, 0x808080, 0xC0C0C0, 0xFF0000, 0x00FF00, 0xFFFF00,
+                                        0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+  auto quad = [](uint32_t rgb) {
+    return RGBQUAD{static_cast<BYTE>(rgb), static_cast<BYTE>(rgb >> 8), static_cast<BYTE>(rgb >> 16), 0};
+  };
+  std::vector<RGBQUAD> t;
+  if (bit_count == 4) {
+    for (uint32_t c : kVga) t.push_back(quad(c));
+    return t;
+  }
+  if (bit_count != 8) return t;
+  t = DeviceTable(8);
+  for (uint32_t k = 10; k < 246; ++k)
+    t[k] = quad(((k & 7) * 0x20) << 16 | (((k >> 3) & 7) * 0x20) << 8 | (k >> 6) * 0x40);
+  return t;
+}
+
 HBITMAP RegisterBitmap(std::shared_ptr<Bitmap> b) {
   return static_cast<HBITMAP>(HandleTable::Instance().Insert(std::move(b)));
 }
@@ -82,6 +105,8 @@ void CopyRows(const DibSurface& src, int32_t src_y0, const DibSurface& dst, int3
       const size_t bits = static_cast<size_t>(width) * dst.bit_count;
       if (bits % 8) d[used - 1] = static_cast<uint8_t>(d[used - 1] & (0xFF00u >> (bits % 8)));
     } else {
+      // Bits past the last pixel of a row come back clear (probed on 1 bpp, width 13).
+      std::memset(d, 0, dst_stride);
       for (int32_t x = 0; x < width; ++x)
         WritePixel(dst, x, dst_y0 + r, ColorToPixel(dst, PixelToColor(src, ReadPixel(src, x, src_y0 + r))));
     }
@@ -217,7 +242,7 @@ int WINAPI GetDIBits(HDC hdc, HBITMAP bitmap, UINT start_scan, UINT scan_count, 
     if (bmp->bit_count == depth && !bmp->colors.empty()) {
       table = bmp->colors;
     } else {
-      table = DeviceTable(depth);
+      table = ResultTable(depth);
     }
     table.resize(size_t{1} << depth, RGBQUAD{0, 0, 0, 0});
     if (usage == DIB_RGB_COLORS) {
@@ -237,7 +262,7 @@ int WINAPI GetDIBits(HDC hdc, HBITMAP bitmap, UINT start_scan, UINT scan_count, 
 
   if (start_scan >= static_cast<UINT>(height)) return 0;
   const int32_t lines = static_cast<int32_t>(std::min<UINT>(scan_count, static_cast<UINT>(height) - start_scan));
-  if (!bits) return lines;
+  if (!bits || lines == 0) return lines;
 
   const DibSurface src = bmp->Surface();
   DibSurface dst{};
@@ -269,23 +294,34 @@ int WINAPI SetDIBits(HDC hdc, HBITMAP bitmap, UINT start_scan, UINT scan_count, 
   if (!bmp || !bits || bmp->stock) return 0;
   std::shared_ptr<Palette> pal = dc ? dc->state.palette : GetPalette(StockObject(DEFAULT_PALETTE));
   DibInfo d;
-  if (ParseDibInfo(info, usage, pal.get(), false, &d) != DibFail::kNone) return 0;
+  PackedDib packed;
+  if (!ParsePackedSource(info, usage, pal.get(), &d, &packed)) return 0;
+  const bool rle = packed.compression == BI_RLE4 || packed.compression == BI_RLE8;
+  // An RLE stream always describes the whole picture from its bottom row.
+  if (rle) start_scan = 0, scan_count = static_cast<UINT>(d.height);
   if (start_scan >= static_cast<UINT>(d.height)) return 0;
   const int32_t lines = static_cast<int32_t>(std::min<UINT>(scan_count, static_cast<UINT>(d.height) - start_scan));
+  if (lines == 0) return 0;
   // The source rows are scan lines start_scan .. start_scan + lines of a DIB of d.height rows.
-  DibInfo part = d;
-  part.height = lines;
-  const DibSurface src = DescribeDib(part, const_cast<uint8_t*>(static_cast<const uint8_t*>(bits)));
+  DibImage image;
+  if (image.Open(packed, static_cast<const uint8_t*>(bits), PackedSourceBytes(packed, static_cast<uint64_t>(lines)),
+                 lines) != PackedDibFail::kNone)
+    return 0;
+  const BlitSource source = image.Source();
+  const DibSurface& src = *source.surface;
   const DibSurface dst = bmp->Surface();
   const int32_t width = std::min(d.width, bmp->width);
   // Bottom-up: the first source row in memory is scan line start_scan, counted from the bottom.
-  int32_t dst_top = d.top_down ? static_cast<int32_t>(start_scan)
-                               : bmp->height - static_cast<int32_t>(start_scan) - lines;
-  for (int32_t r = 0; r < lines; ++r) {
+  const int32_t dst_top = d.top_down ? static_cast<int32_t>(start_scan)
+                                     : bmp->height - static_cast<int32_t>(start_scan) - lines;
+  for (int32_t r = 0; r < lines && r < src.height; ++r) {
     const int32_t y = dst_top + r;
     if (y < 0 || y >= bmp->height) continue;
+    // Pixels an RLE stream skips keep what the bitmap held.
+    const uint8_t* covered = source.coverage ? source.coverage + r * source.coverage_step : nullptr;
     for (int32_t x = 0; x < width; ++x)
-      WritePixel(dst, x, y, ColorToPixel(dst, PixelToColor(src, ReadPixel(src, x, r))));
+      if (!covered || covered[x])
+        WritePixel(dst, x, y, ColorToPixel(dst, PixelToColor(src, ReadPixel(src, x, r))));
   }
   return lines;
 }

@@ -1,6 +1,7 @@
 // BITMAPINFO parsing with every size checked against the limits before anything is allocated.
 #include "dib_info.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -88,12 +89,12 @@ DibFail ParseDibInfo(const BITMAPINFO* info, UINT usage, const Palette* palette,
     d.colors.assign(full, RGBQUAD{0, 0, 0, 0});
     if (usage == DIB_PAL_COLORS) {
       d.table_bytes = size_t{n} * sizeof(WORD);
-      const size_t pal_count = palette ? palette->entries.size() : 0;
+      const size_t modulus = palette ? std::min<size_t>(palette->entries.size(), n) : 0;
       for (uint32_t i = 0; i < n; ++i) {
         WORD index = 0;
         std::memcpy(&index, after_header + i * sizeof(WORD), sizeof index);
-        if (pal_count == 0) continue;
-        const PALETTEENTRY& e = palette->entries[index % pal_count];
+        if (modulus == 0) continue;
+        const PALETTEENTRY& e = palette->entries[index % modulus];
         d.colors[i] = {e.peBlue, e.peGreen, e.peRed, 0};
       }
     } else if (size == sizeof(BITMAPCOREHEADER)) {
@@ -118,6 +119,29 @@ DibFail ParseDibInfo(const BITMAPINFO* info, UINT usage, const Palette* palette,
   }
   *out = std::move(d);
   return DibFail::kNone;
+}
+
+uint32_t PalColorsModulus(const Palette& palette, const DibInfo& info) {
+  return static_cast<uint32_t>(std::min<size_t>(palette.entries.size(), info.table_entries));
+}
+
+bool ParsePackedSource(const BITMAPINFO* info, UINT usage, const Palette* palette, DibInfo* d,
+                       PackedDib* out) {
+  if (ParseDibInfo(info, usage, palette, true, d) != DibFail::kNone) return false;
+  const PALETTEENTRY* entries = nullptr;
+  uint32_t modulus = 0;
+  if (usage == DIB_PAL_COLORS && palette && !palette->entries.empty()) {
+    entries = palette->entries.data();
+    modulus = PalColorsModulus(*palette, *d);
+  }
+  return ParsePackedDib(reinterpret_cast<const uint8_t*>(info), d->header_size + d->table_bytes, usage,
+                        entries, modulus, out) == PackedDibFail::kNone;
+}
+
+size_t PackedSourceBytes(const PackedDib& dib, uint64_t rows) {
+  if (dib.compression == BI_RLE4 || dib.compression == BI_RLE8) return dib.size_image;
+  const uint64_t n = static_cast<uint64_t>(dib.stride) * rows;
+  return n > kMaxBitmapBytes ? 0 : static_cast<size_t>(n);
 }
 
 DibSurface DescribeDib(const DibInfo& d, uint8_t* bits) {

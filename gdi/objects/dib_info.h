@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "dib_packed.h"
 #include "gdi_object.h"
 
 namespace qel::gdi {
@@ -29,11 +30,24 @@ struct DibInfo {
 
 enum class DibFail : uint8_t { kNone, kNull, kBadHeader, kBadFormat, kTooLarge };
 
-// usage: DIB_RGB_COLORS, or DIB_PAL_COLORS with palette giving the entries (index modulo its size,
-// as the platform resolves them). allow_rle accepts BI_RLE4/BI_RLE8 (blits and SetDIBits, not DIB
-// sections).
+// usage: DIB_RGB_COLORS, or DIB_PAL_COLORS with palette giving the entries (see PalColorsModulus).
+// allow_rle accepts BI_RLE4/BI_RLE8 (blits and SetDIBits, not DIB sections).
 DibFail ParseDibInfo(const BITMAPINFO* info, UINT usage, const Palette* palette, bool allow_rle,
                      DibInfo* out);
+
+// DIB_PAL_COLORS indices pick palette entry (index mod this): the smaller of the palette's size and the
+// entries the header declares (probed: a 4-bit table under the 20-entry default palette wraps at 16,
+// an 8-entry table at 8, a full 8-bit one at 20).
+uint32_t PalColorsModulus(const Palette& palette, const DibInfo& info);
+
+// The caller's BITMAPINFO as the scan room's packed description, for blit sources and SetDIBits. The
+// header carries no length, so the bytes read are those it declares (header, masks, table), after
+// ParseDibInfo has accepted it. RLE is allowed.
+bool ParsePackedSource(const BITMAPINFO* info, UINT usage, const Palette* palette, DibInfo* d,
+                       PackedDib* out);
+// Bytes of pixel data a packed source holds: rows stored rows, or biSizeImage for an RLE stream (the
+// decoder never reads past it). 0 when absurd.
+size_t PackedSourceBytes(const PackedDib& dib, uint64_t rows);
 
 // The default masks of BI_RGB DIBs.
 void DefaultMasks(uint16_t bit_count, uint32_t* r, uint32_t* g, uint32_t* b);

@@ -9,6 +9,7 @@
 #include "blit.h"
 #include "dc.h"
 #include "dib_info.h"
+#include "dib_packed.h"
 #include "handle_table.h"
 #include "qel_gdi_limits.h"
 #include "raster.h"
@@ -123,7 +124,7 @@ void Realise(const Target& t, const Brush* brush, RealBrush* out) {
       const auto& e = dc.state.palette->entries;
       resolved = p.colors;
       for (size_t i = 0; i < brush->pal_indices.size() && i < resolved.size(); ++i) {
-        const PALETTEENTRY& pe = e[brush->pal_indices[i] % e.size()];
+        const PALETTEENTRY& pe = e[brush->pal_indices[i] % std::min(e.size(), brush->pal_indices.size())];
         resolved[i] = {pe.peBlue, pe.peGreen, pe.peRed, 0};
       }
       src.colors = resolved.data();
@@ -182,14 +183,18 @@ void Realise(const Target& t, const Pen* pen, RealPen* out) {
   // ExtCreatePen pens never paint style gaps with the background colour (probed); CreatePen pens do.
   c.bk_mode = pen->extended ? TRANSPARENT : dc.state.bk_mode;
   c.bk_pixel = ColorToPixel(t.surface, bk);
-  // A pen's width is logical; it widens with the x scale of the transform. Cosmetic pens stay thin.
+  // A pen's width is logical, width 1 included: the distance between the device points of logical
+  // (0, 0) and (width, 0), each rounded, truncated (probed: width 1 at scale 1.5 draws 2 px but at
+  // scale -1.5 or rotated 45 degrees stays thin; width 3 at x scale 2, y scale 1 draws 6 px on both
+  // axes). Width 0 and cosmetic pens stay thin.
   const bool cosmetic = pen->extended && !pen->IsGeometric();
-  if (!cosmetic && pen->width > 1) {
+  if (!cosmetic && pen->width >= 1) {
     const Matrix m = dc.WorldToDevice();
-    const double scale = std::sqrt(std::fabs(m.m11 * m.m22 - m.m12 * m.m21));
-    const double w = pen->width * scale;
-    out->device_width = w > 1 ? static_cast<int32_t>(std::min(w + 0.5, 1.0e6)) : 1;
-    if (out->device_width > 1) c.style = PS_SOLID;  // wide pens are solid here
+    const LONG logical = static_cast<LONG>(std::min<DWORD>(pen->width, INT32_MAX));
+    const POINT o = TransformRounded(m, 0, 0), e = TransformRounded(m, logical, 0);
+    const double w = std::hypot(static_cast<double>(e.x) - o.x, static_cast<double>(e.y) - o.y);
+    out->device_width = w >= 2 ? static_cast<int32_t>(std::min(w, 1.0e6)) : 1;
+    if (out->device_width > 1) c.style = PS_SOLID;  // a widened dash draws solid (probed)
   }
 }
 
@@ -456,7 +461,8 @@ COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color) noexcept {
   const POINT p = t.dc->ToDevice(x, y);
   const uint32_t pixel = ColorToPixel(t.surface, Resolve(*t.dc, color));
   // SetPixel applies the DC's ROP2 (probed by the raster room: R2_NOT inverts the colour given).
-  if (!SetPixelDevice(t.surface, t.clip_view, p.x, p.y, pixel, t.dc->state.rop2)) return CLR_INVALID;
+  // A pixel outside the surface or the clip still reports the colour it would have set (probed).
+  SetPixelDevice(t.surface, t.clip_view, p.x, p.y, pixel, t.dc->state.rop2);
   return PixelToColor(t.surface, pixel);
 }
 
@@ -548,20 +554,18 @@ int WINAPI StretchDIBits(HDC hdc, int x, int y, int width, int height, int src_x
   if (!RopUsesSource(rop)) return PatBlt(hdc, x, y, width, height, rop) ? src_height : 0;
   if (!bits || !info) return 0;
   DibInfo d;
-  if (ParseDibInfo(info, usage, t.dc->state.palette.get(), false, &d) != DibFail::kNone) return 0;
-  const DibSurface ss = DescribeDib(d, const_cast<uint8_t*>(static_cast<const uint8_t*>(bits)));
-  BlitSource bs;
-  bs.surface = &ss;
+  PackedDib packed;
+  if (!ParsePackedSource(info, usage, t.dc->state.palette.get(), &d, &packed)) return 0;
   RealBrush brush;
   if (RopUsesPattern(rop)) Realise(t, t.dc->state.brush.get(), &brush);
   BlitColors colors;
   colors.dst_text = Resolve(*t.dc, t.dc->state.text_color);
   colors.dst_bk = Resolve(*t.dc, t.dc->state.bk_color);
-  // The source rectangle's y counts from the bottom row of a bottom-up DIB.
-  const int32_t top = d.top_down ? src_y : d.height - src_y - src_height;
-  const BlitFail f = StretchBlit(TargetOf(t), DeviceBlitRect(*t.dc, x, y, width, height), bs,
-                                 {src_x, top, src_width, src_height},
-                                 RopUsesPattern(rop) ? &brush.fill : nullptr, rop, ModeOf(*t.dc), colors);
+  const BlitFail f = StretchDibBits(TargetOf(t), DeviceBlitRect(*t.dc, x, y, width, height), packed,
+                                    static_cast<const uint8_t*>(bits),
+                                    PackedSourceBytes(packed, static_cast<uint64_t>(packed.height)),
+                                    {src_x, src_y, src_width, src_height},
+                                    RopUsesPattern(rop) ? &brush.fill : nullptr, rop, ModeOf(*t.dc), colors);
   return f == BlitFail::kNone ? d.height : 0;
 }
 
@@ -572,27 +576,32 @@ int WINAPI SetDIBitsToDevice(HDC hdc, int x, int y, DWORD width, DWORD height, i
   if (!Gather(hdc, &t)) return t.dc && bits && info ? static_cast<int>(scan_count) : 0;
   if (!bits || !info || scan_count == 0) return 0;
   DibInfo d;
-  if (ParseDibInfo(info, usage, t.dc->state.palette.get(), false, &d) != DibFail::kNone) return 0;
+  PackedDib packed;
+  if (!ParsePackedSource(info, usage, t.dc->state.palette.get(), &d, &packed)) return 0;
   if (width > static_cast<DWORD>(kMaxBlitExtent) || height > static_cast<DWORD>(kMaxBlitExtent)) return 0;
-  const uint64_t last = uint64_t{start_scan} + scan_count;
-  if (start_scan >= static_cast<UINT>(d.height)) return 0;
-  const UINT lines = static_cast<UINT>(std::min<uint64_t>(last, static_cast<uint64_t>(d.height)) - start_scan);
-  // bits holds scan lines [start_scan, start_scan + lines) only.
-  DibInfo part = d;
-  part.height = static_cast<int32_t>(lines);
-  const DibSurface ss = DescribeDib(part, const_cast<uint8_t*>(static_cast<const uint8_t*>(bits)));
-  const int32_t w = static_cast<int32_t>(width), h = static_cast<int32_t>(height);
-  int32_t src_top = d.top_down ? src_y - static_cast<int32_t>(start_scan)
-                               : static_cast<int32_t>(start_scan + lines) - src_y - h;
+  const bool rle = packed.compression == BI_RLE4 || packed.compression == BI_RLE8;
+  if (!rle && start_scan >= static_cast<UINT>(packed.height)) return 0;
+  const uint64_t stored = rle ? static_cast<uint64_t>(packed.height)
+                              : std::min<uint64_t>(scan_count, static_cast<uint64_t>(packed.height) - start_scan);
   const POINT origin = t.dc->ToDevice(x, y);
-  BlitSource bs;
-  bs.surface = &ss;
   BlitColors colors;
   colors.dst_text = Resolve(*t.dc, t.dc->state.text_color);
   colors.dst_bk = Resolve(*t.dc, t.dc->state.bk_color);
-  const BlitFail f = StretchBlit(TargetOf(t), {origin.x, origin.y, w, h}, bs, {src_x, src_top, w, h}, nullptr,
-                                 SRCCOPY, StretchMode::kColorOnColor, colors);
-  return f == BlitFail::kNone ? static_cast<int>(lines) : 0;
+  uint32_t scans_set = 0;
+  const BlitFail f = SetDibBitsToDevice(TargetOf(t), origin.x, origin.y, static_cast<int32_t>(width),
+                                        static_cast<int32_t>(height), src_x, src_y, start_scan, scan_count,
+                                        packed, static_cast<const uint8_t*>(bits), PackedSourceBytes(packed, stored),
+                                        colors, &scans_set);
+  if (f != BlitFail::kNone) return 0;
+  if (rle) return static_cast<int>(scans_set);
+  // The count reported is the stored scans the source rectangle reaches (probed on 11x9 sources):
+  // bottom-up, from start_scan up to the rectangle's top or the last stored scan; top-down, all of
+  // scan_count as given once the rectangle's first row is stored, else nothing.
+  const int64_t first = src_y, last = int64_t{src_y} + height;
+  const int64_t stored_end = int64_t{start_scan} + static_cast<int64_t>(stored);
+  if (packed.top_down) return first < int64_t{start_scan} + scan_count ? static_cast<int>(scan_count) : 0;
+  if (first >= stored_end || last <= int64_t{start_scan}) return 0;
+  return static_cast<int>(std::min(last, stored_end) - start_scan);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -296,7 +296,9 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ object) noexcept {
 BOOL WINAPI DeleteObject(HGDIOBJ object) noexcept {
   auto obj = HandleTable::Instance().Lookup(object);
   if (!obj) return FALSE;
-  if (obj->type == OBJ_DC || obj->type == OBJ_MEMDC || obj->type == OBJ_ENHMETAFILE) return FALSE;
+  if (obj->type == OBJ_DC || obj->type == OBJ_MEMDC) return FALSE;
+  // The platform reports success and leaves the metafile usable; only DeleteEnhMetaFile frees it.
+  if (obj->type == OBJ_ENHMETAFILE) return TRUE;
   return HandleTable::Instance().Delete(object) ? TRUE : FALSE;
 }
 
