@@ -46,7 +46,7 @@ void EllipseOutline::Keep(int64_t k, int64_t x, int64_t y) {
   frame_[frame_count_++] = EllipseStep{k, x, y};
 }
 
-bool EllipseOutline::Compute(int64_t w, int64_t h, const RECT& visible) {
+bool EllipseOutline::Compute(int64_t w, int64_t h, const RECT& visible, bool with_frame) {
   delete[] rows_;
   delete[] frame_;
   rows_ = nullptr;
@@ -98,11 +98,13 @@ bool EllipseOutline::Compute(int64_t w, int64_t h, const RECT& visible) {
 
   // A monotone walk has at most width + height pixels inside a rectangle, once per mirror.
   const int64_t vis_w = visible_.right - visible_.left, vis_h = visible_.bottom - visible_.top;
-  frame_capacity_ = static_cast<size_t>(std::min<int64_t>(4 * (vis_w + vis_h), 4 * (w + h)) + 8);
-  frame_ = new (std::nothrow) EllipseStep[frame_capacity_];
-  if (frame_ == nullptr) {
-    frame_capacity_ = 0;
-    return false;
+  if (with_frame) {
+    frame_capacity_ = static_cast<size_t>(std::min<int64_t>(4 * (vis_w + vis_h), 4 * (w + h)) + 8);
+    frame_ = new (std::nothrow) EllipseStep[frame_capacity_];
+    if (frame_ == nullptr) {
+      frame_capacity_ = 0;
+      return false;
+    }
   }
 
   // Wine's frame matches, pixel for pixel on every box from 3x3 to 33x33 (and its dash phase on 46

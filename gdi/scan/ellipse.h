@@ -41,8 +41,9 @@ class EllipseOutline {
   EllipseOutline(const EllipseOutline&) = delete;
   EllipseOutline& operator=(const EllipseOutline&) = delete;
 
-  // visible: the box-relative rectangle whose pixels may be painted. False when out of memory.
-  bool Compute(int64_t w, int64_t h, const RECT& visible);
+  // visible: the box-relative rectangle whose pixels may be painted; with_frame false keeps only the
+  // rows (for fills). False when out of memory.
+  bool Compute(int64_t w, int64_t h, const RECT& visible, bool with_frame = true);
 
   EllipseRow Row(int64_t y) const;
 

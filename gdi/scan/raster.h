@@ -63,6 +63,37 @@ RasterFail FramePolygon(const DibSurface& surface, const ClipRects& clip, const 
 RasterFail CosmeticPolyline(const DibSurface& surface, const ClipRects& clip, const POINT* points,
                             size_t count, const CosmeticPen& pen, DashState* dash);
 
+// A wide solid geometric pen (CreatePen(PS_SOLID, width > 1), or ExtCreatePen PS_GEOMETRIC with
+// round joins): width in device pixels, pen colour as a pixel, the DC's ROP2.
+enum class WideCap : uint8_t { kRound, kFlat };
+struct WidePen {
+  int32_t width = 2;
+  uint32_t pixel = 0;
+  int rop2 = 0;
+  WideCap cap = WideCap::kRound;
+};
+// Widest pen the rasteriser steps (pens are clamped by the caller long before this in practice).
+inline constexpr int32_t kMaxWidePenWidth = 1 << 20;
+
+// Stroke through count points (closed: back to the first) with a wide pen: segment parallelograms,
+// discs on joins (and on the ends for round caps), the union painted once. Square caps and bevel /
+// miter joins are not drawn exactly (round is used).
+RasterFail WidePolyline(const DibSurface& surface, const ClipRects& clip, const POINT* points, size_t count,
+                        bool closed, const WidePen& pen);
+
+// Rectangle and Ellipse framed with a wide pen (rect as received). The brush paints only what the
+// stroke leaves inside; Ellipse strokes every vertex of its one-pixel frame. Boxes with
+// width + height over kMaxWideEllipseExtent are refused (kTooManyPoints).
+inline constexpr int64_t kMaxWideEllipseExtent = int64_t{1} << 20;
+RasterFail RectangleWideDevice(const DibSurface& surface, const ClipRects& clip, const RECT& rect,
+                               const WidePen& pen, const BrushFill& brush, int brush_rop2);
+// Polygon / PolyPolygon with a wide pen: interior as FillPolygon less the stroke, every figure closed.
+RasterFail PolygonWideDevice(const DibSurface& surface, const ClipRects& clip, const POINT* points,
+                             const INT* counts, size_t polygon_count, int fill_mode, const WidePen& pen,
+                             const BrushFill& brush, int brush_rop2);
+RasterFail EllipseWideDevice(const DibSurface& surface, const ClipRects& clip, const RECT& rect,
+                             const WidePen& pen, const BrushFill& brush, int brush_rop2);
+
 // GDI Rectangle in device coordinates: frame with a cosmetic pen (pen == nullptr or PS_NULL: no
 // frame) and interior with the brush. rect is as the caller received it (may be inverted or empty);
 // the pixel ownership rules of the platform are applied here.

@@ -1,0 +1,382 @@
+// Wide solid geometric pens (width > 1) as the platform draws them: each segment a parallelogram, each
+// round cap or join a disc of the pen's width, the union painted once per pixel. Device pixels only;
+// allocates its part lists nothrow and bounded by the point limit.
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "ellipse.h"
+#include "qel_gdi_limits.h"
+#include "raster.h"
+#include "raster_polygon.h"
+#include "span.h"
+
+namespace qel::gdi {
+namespace {
+
+using Wide = __int128;
+
+template <class T>
+class Scratch {
+ public:
+  explicit Scratch(size_t n) : data_(n ? new (std::nothrow) T[n] : nullptr), size_(n) {}
+  ~Scratch() { delete[] data_; }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  bool ok() const { return size_ == 0 || data_ != nullptr; }
+  T& operator[](size_t i) { return data_[i]; }
+  T* data() { return data_; }
+
+ private:
+  T* data_;
+  size_t size_;
+};
+
+using Interval = RowSpan;
+
+// Half the pen on each side of the segment, in whole pixels. Wine rounds the perpendicular offset
+// w/2 * (-dy, dx) / |d| to the nearest integer when it points left (x <= 0) and away from zero in
+// both components when it points right (x > 0): 300 random segments and a 5-degree sweep at widths 2
+// to 9 match pixel for pixel with these corners and the polygon rule.
+int64_t RoundNearest(double v) { return static_cast<int64_t>(std::floor(v + 0.5)); }
+int64_t RoundAway(double v) { return static_cast<int64_t>(v > 0 ? std::ceil(v) : std::floor(v)); }
+
+void SideOffset(double ox, double oy, int64_t* vx, int64_t* vy) {
+  if (ox > 0) {
+    *vx = RoundAway(ox);
+    *vy = RoundAway(oy);
+  } else {
+    *vx = RoundNearest(ox);
+    *vy = RoundNearest(oy);
+  }
+}
+
+// One part of the stroke: a segment's parallelogram or a disc, and the rows it covers.
+struct Part {
+  bool disc;
+  int64_t y0, y1;        // rows [y0, y1)
+  int64_t cx, cy;        // disc: box top-left
+  int64_t px[4], py[4];  // parallelogram corners
+};
+
+// The crossing interval(s) of a convex quad on row y under the polygon rule; at most one span.
+bool QuadRow(const Part& q, int64_t y, Interval* out) {
+  int64_t xs[4];
+  int n = 0;
+  for (int i = 0; i < 4; ++i) {
+    int64_t x0 = q.px[i], y0 = q.py[i], x1 = q.px[(i + 1) % 4], y1 = q.py[(i + 1) % 4];
+    if (y0 == y1) continue;
+    if (y0 > y1) {
+      std::swap(x0, x1);
+      std::swap(y0, y1);
+    }
+    if (y < y0 || y >= y1) continue;
+    const Wide num = Wide{x1 - x0} * (y - y0);
+    const Wide den = y1 - y0;
+    Wide c = num / den;
+    if (num % den != 0 && num > 0) ++c;
+    xs[n++] = x0 + static_cast<int64_t>(c);
+  }
+  if (n < 2) return false;
+  std::sort(xs, xs + n);
+  out->from = xs[0];
+  out->to = xs[n - 1];
+  return out->from < out->to;
+}
+
+// The stroke of one figure, swept row by row: parts sorted by their first row, an active list, and
+// each row's spans merged so that the union is painted once (overlaps never meet the ROP2 twice).
+class WideStroke {
+ public:
+  // figures: counts[k] points each, taken in order; total is their sum (already bounded).
+  RasterFail Init(const POINT* all_points, const INT* counts, size_t figures, size_t total, bool closed,
+                  const WidePen& pen) {
+    w_ = pen.width;
+    thin_disc_ = w_ <= 2;
+    if (!thin_disc_ && !disc_.Compute(w_, w_, RECT{0, 0, static_cast<LONG>(w_), static_cast<LONG>(w_)}, false)) {
+      return RasterFail::kNoMemory;
+    }
+    parts_ = new (std::nothrow) Part[2 * total + 1];
+    if (parts_ == nullptr) return RasterFail::kNoMemory;
+    const POINT* points = all_points;
+    for (size_t k = 0; k < figures; ++k) {
+      const size_t count = static_cast<size_t>(counts[k]);
+      AddFigure(points, count, closed, pen);
+      points += count;
+    }
+    std::sort(parts_, parts_ + count_, [](const Part& a, const Part& b) { return a.y0 < b.y0; });
+    active_ = new (std::nothrow) Part*[count_ + 1];
+    spans_ = new (std::nothrow) Interval[count_ + 1];
+    if (active_ == nullptr || spans_ == nullptr) return RasterFail::kNoMemory;
+    return RasterFail::kNone;
+  }
+
+  void AddFigure(const POINT* points, size_t count, bool closed, const WidePen& pen) {
+    if (count == 0) return;
+    const size_t segments = closed ? count : count - 1;
+    for (size_t i = 0; i < segments; ++i) {
+      const POINT a = points[i], b = points[(i + 1) % count];
+      const double dx = static_cast<double>(b.x) - a.x, dy = static_cast<double>(b.y) - a.y;
+      if (dx == 0 && dy == 0) continue;
+      const double len = std::sqrt(dx * dx + dy * dy);
+      const double ox = -dy / len * static_cast<double>(w_) / 2, oy = dx / len * static_cast<double>(w_) / 2;
+      int64_t px, py, mx, my;
+      SideOffset(ox, oy, &px, &py);
+      SideOffset(-ox, -oy, &mx, &my);
+      Part& p = parts_[count_++];
+      p.disc = false;
+      const int64_t xs[4] = {a.x + px, b.x + px, b.x + mx, a.x + mx};
+      const int64_t ys[4] = {a.y + py, b.y + py, b.y + my, a.y + my};
+      for (int k = 0; k < 4; ++k) {
+        p.px[k] = xs[k];
+        p.py[k] = ys[k];
+      }
+      p.y0 = *std::min_element(ys, ys + 4);
+      p.y1 = *std::max_element(ys, ys + 4);
+    }
+    for (size_t i = 0; i < count; ++i) {
+      // Round caps put a disc on both ends; flat caps keep only the joins (Wine, ExtCreatePen flat).
+      const bool end = !closed && (i == 0 || i == count - 1);
+      if (end && pen.cap == WideCap::kFlat) continue;
+      Part& p = parts_[count_++];
+      p.disc = true;
+      p.cx = int64_t{points[i].x} - w_ / 2;
+      p.cy = int64_t{points[i].y} - w_ / 2;
+      p.y0 = p.cy;
+      p.y1 = p.cy + w_;
+    }
+  }
+  ~WideStroke() {
+    delete[] parts_;
+    delete[] active_;
+    delete[] spans_;
+  }
+
+  bool empty() const { return count_ == 0; }
+  int64_t first_row() const { return count_ ? parts_[0].y0 : 0; }
+  int64_t end_row() const {
+    int64_t e = first_row();
+    for (size_t i = 0; i < count_; ++i) e = std::max(e, parts_[i].y1);
+    return e;
+  }
+
+  // Merged, sorted spans of row y; rows must be asked for in increasing order.
+  size_t Row(int64_t y, const Interval** out) {
+    size_t kept = 0;
+    for (size_t i = 0; i < active_count_; ++i) {
+      if (active_[i]->y1 > y) active_[kept++] = active_[i];
+    }
+    active_count_ = kept;
+    while (next_ < count_ && parts_[next_].y0 <= y) {
+      Part* p = &parts_[next_++];
+      if (p->y1 > y) active_[active_count_++] = p;
+    }
+    size_t n = 0;
+    for (size_t i = 0; i < active_count_; ++i) {
+      const Part& p = *active_[i];
+      Interval iv{};
+      if (p.disc) {
+        if (thin_disc_) {
+          iv = Interval{p.cx, p.cx + w_};
+        } else {
+          const EllipseRow row = disc_.Row(y - p.cy);
+          if (!row.present) continue;
+          iv = Interval{p.cx + row.outer, p.cx + w_ - row.outer};
+        }
+      } else if (!QuadRow(p, y, &iv)) {
+        continue;
+      }
+      spans_[n++] = iv;
+    }
+    std::sort(spans_, spans_ + n, [](const Interval& a, const Interval& b) { return a.from < b.from; });
+    size_t merged = 0;
+    for (size_t i = 0; i < n; ++i) {
+      if (merged > 0 && spans_[i].from <= spans_[merged - 1].to) {
+        spans_[merged - 1].to = std::max(spans_[merged - 1].to, spans_[i].to);
+      } else {
+        spans_[merged++] = spans_[i];
+      }
+    }
+    *out = spans_;
+    return merged;
+  }
+
+ private:
+  int64_t w_ = 0;
+  bool thin_disc_ = false;
+  EllipseOutline disc_;
+  Part* parts_ = nullptr;
+  size_t count_ = 0;
+  Part** active_ = nullptr;
+  Interval* spans_ = nullptr;
+  size_t active_count_ = 0, next_ = 0;
+};
+
+void PaintSpans(SpanPainter& painter, const RECT& vb, int64_t y, const Interval* spans, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const int64_t l = std::max<int64_t>(spans[i].from, vb.left), r = std::min<int64_t>(spans[i].to, vb.right);
+    if (l < r) painter.Span(static_cast<int32_t>(y), static_cast<int32_t>(l), static_cast<int32_t>(r));
+  }
+}
+
+RasterFail CheckWidePen(const WidePen& pen) {
+  if (!IsValidRop2(pen.rop2) || pen.width < 2 || pen.width > kMaxWidePenWidth) return RasterFail::kBadArgument;
+  return RasterFail::kNone;
+}
+
+// Strokes the figures and, when a brush is given, first paints fill_row's spans of each row less the
+// stroke. fill_row(y, &spans) returns how many spans row y has.
+template <class FillRow>
+RasterFail StrokeAndFill(const DibSurface& surface, const ClipRects& clip, const POINT* points, const INT* counts,
+                         size_t figures, size_t total, bool closed, const WidePen& pen, const BrushFill* brush,
+                         int brush_rop2, int64_t fill_top, int64_t fill_bottom, FillRow fill_row) {
+  const ClipBands bands(surface, clip);
+  const BrushFill ink{BrushFill::Kind::kSolid, pen.pixel, nullptr, nullptr, 0, 0, 0, 0};
+  SpanPainter stroke_painter(surface, bands, ink, pen.rop2);
+  const BrushFill none{BrushFill::Kind::kNull, 0, nullptr, nullptr, 0, 0, 0, 0};
+  SpanPainter fill_painter(surface, bands, brush ? *brush : none, brush_rop2);
+  if (!stroke_painter.active() && !fill_painter.active()) return RasterFail::kNone;
+  WideStroke stroke;
+  if (const RasterFail f = stroke.Init(points, counts, figures, total, closed, pen); f != RasterFail::kNone) {
+    return f;
+  }
+  const RECT& vb = bands.bounds();
+  const int64_t top = stroke.empty() ? fill_top : std::min(stroke.first_row(), fill_top);
+  const int64_t bottom = stroke.empty() ? fill_bottom : std::max(stroke.end_row(), fill_bottom);
+  const int64_t y_end = std::min<int64_t>(bottom, vb.bottom);
+  // The sweep may start at the first visible row: parts that began above are picked up there.
+  for (int64_t y = std::max<int64_t>(top, vb.top); y < y_end; ++y) {
+    const Interval* spans = nullptr;
+    const size_t n = stroke.empty() ? 0 : stroke.Row(y, &spans);
+    if (fill_painter.active() && y >= fill_top && y < fill_bottom) {
+      const Interval* fills = nullptr;
+      const size_t fn = fill_row(y, &fills);
+      // The brush owns what the stroke leaves of its spans (Wine: no pixel gets both under XOR).
+      size_t i = 0;
+      for (size_t k = 0; k < fn; ++k) {
+        int64_t x = fills[k].from;
+        const int64_t end = fills[k].to;
+        while (i < n && spans[i].to <= x) ++i;
+        for (size_t j = i; j < n && x < end && spans[j].from < end; ++j) {
+          if (spans[j].from > x) {
+            const Interval piece{x, spans[j].from};
+            PaintSpans(fill_painter, vb, y, &piece, 1);
+          }
+          x = std::max(x, spans[j].to);
+        }
+        if (x < end) {
+          const Interval piece{x, end};
+          PaintSpans(fill_painter, vb, y, &piece, 1);
+        }
+      }
+    }
+    if (stroke_painter.active()) PaintSpans(stroke_painter, vb, y, spans, n);
+  }
+  return RasterFail::kNone;
+}
+
+}  // namespace
+
+RasterFail WidePolyline(const DibSurface& surface, const ClipRects& clip, const POINT* points, size_t count,
+                        bool closed, const WidePen& pen) {
+  if (count == 0) return RasterFail::kNone;
+  if (points == nullptr) return RasterFail::kBadArgument;
+  if (count > kMaxPointsPerCall) return RasterFail::kTooManyPoints;
+  if (const RasterFail f = CheckWidePen(pen); f != RasterFail::kNone) return f;
+  const INT one = static_cast<INT>(count);
+  return StrokeAndFill(surface, clip, points, &one, 1, count, closed, pen, nullptr, R2_COPYPEN, 0, 0,
+                       [](int64_t, const Interval**) { return size_t{0}; });
+}
+
+RasterFail RectangleWideDevice(const DibSurface& surface, const ClipRects& clip, const RECT& rect,
+                               const WidePen& pen, const BrushFill& brush, int brush_rop2) {
+  if (const RasterFail f = CheckWidePen(pen); f != RasterFail::kNone) return f;
+  if (!IsValidRop2(brush_rop2)) return RasterFail::kBadArgument;
+  const int64_t l = std::min(rect.left, rect.right), r = std::max(rect.left, rect.right);
+  const int64_t t = std::min(rect.top, rect.bottom), b = std::max(rect.top, rect.bottom);
+  // An empty box draws nothing at all, frame included (Wine, width 5 and 7).
+  if (l == r || t == b) return RasterFail::kNone;
+  const LONG lx = static_cast<LONG>(l), ty = static_cast<LONG>(t);
+  const LONG rx = static_cast<LONG>(r - 1), by = static_cast<LONG>(b - 1);
+  const POINT corners[4] = {{rx, ty}, {lx, ty}, {lx, by}, {rx, by}};
+  // The brush keeps to the inside of the stroke: [l + w - w/2, r - 1 - w/2) each way (Wine, w 4 and 5).
+  const int64_t w = pen.width, in_lo = w - w / 2, in_hi = 1 + w / 2;
+  const int64_t fl = l + in_lo, fr = r - in_hi, ft = t + in_lo, fb = b - in_hi;
+  const INT four = 4;
+  const Interval inside{fl, fr};
+  return StrokeAndFill(surface, clip, corners, &four, 1, 4, true, pen, &brush, brush_rop2, ft, fb,
+                       [&inside](int64_t, const Interval** out) {
+                         *out = &inside;
+                         return inside.from < inside.to ? size_t{1} : size_t{0};
+                       });
+}
+
+RasterFail EllipseWideDevice(const DibSurface& surface, const ClipRects& clip, const RECT& rect,
+                             const WidePen& pen, const BrushFill& brush, int brush_rop2) {
+  if (const RasterFail f = CheckWidePen(pen); f != RasterFail::kNone) return f;
+  if (!IsValidRop2(brush_rop2)) return RasterFail::kBadArgument;
+  const int64_t l = std::min(rect.left, rect.right), r = std::max(rect.left, rect.right);
+  const int64_t t = std::min(rect.top, rect.bottom), b = std::max(rect.top, rect.bottom);
+  const int64_t w = r - l, h = b - t;
+  if (w == 0 || h == 0) return RasterFail::kNone;
+  if (w <= 2 || h <= 2) return RectangleWideDevice(surface, clip, rect, pen, brush, brush_rop2);
+  if (w + h > kMaxWideEllipseExtent) return RasterFail::kTooManyPoints;
+  // The stroke is the wide pen run through every vertex of the one-pixel frame, in its drawing order
+  // (Wine, 25x20 at width 5: the ring and the brush inside match pixel for pixel).
+  EllipseOutline outline;
+  if (!outline.Compute(w, h, RECT{0, 0, static_cast<LONG>(w), static_cast<LONG>(h)})) return RasterFail::kNoMemory;
+  const int64_t n = outline.quadrant_steps();
+  const size_t max_vertices = static_cast<size_t>(4 * n);
+  Scratch<POINT> vertices(max_vertices);
+  if (!vertices.ok()) return RasterFail::kNoMemory;
+  const EllipseStep* steps = outline.frame_steps();
+  const size_t step_count = outline.frame_step_count();
+  size_t vc = 0;
+  for (int arc = 0; arc < 4; ++arc) {
+    const bool reversed = (arc & 1) != 0;
+    const bool mirror_x = arc == 0 || arc == 3, mirror_y = arc == 0 || arc == 1;
+    for (size_t m = 0; m < step_count; ++m) {
+      const EllipseStep& st = steps[reversed ? step_count - 1 - m : m];
+      const POINT v{static_cast<LONG>(l + (mirror_x ? w - 1 - st.x : st.x)),
+                    static_cast<LONG>(t + (mirror_y ? h - 1 - st.y : st.y))};
+      if (vc > 0 && vertices[vc - 1].x == v.x && vertices[vc - 1].y == v.y) continue;
+      vertices[vc++] = v;
+    }
+  }
+  while (vc > 1 && vertices[vc - 1].x == vertices[0].x && vertices[vc - 1].y == vertices[0].y) --vc;
+  const INT figure = static_cast<INT>(vc);
+  Interval row_span{};
+  return StrokeAndFill(surface, clip, vertices.data(), &figure, 1, vc, true, pen, &brush, brush_rop2, t, b,
+                       [&](int64_t y, const Interval** out) {
+                         const EllipseRow row = outline.Row(y - t);
+                         if (!row.present) return size_t{0};
+                         row_span = Interval{l + row.outer, l + w - row.outer};
+                         *out = &row_span;
+                         return size_t{1};
+                       });
+}
+
+}  // namespace qel::gdi
+
+namespace qel::gdi {
+
+RasterFail PolygonWideDevice(const DibSurface& surface, const ClipRects& clip, const POINT* points,
+                             const INT* counts, size_t polygon_count, int fill_mode, const WidePen& pen,
+                             const BrushFill& brush, int brush_rop2) {
+  if (polygon_count == 0) return RasterFail::kNone;
+  if (const RasterFail f = CheckWidePen(pen); f != RasterFail::kNone) return f;
+  if (!IsValidRop2(brush_rop2)) return RasterFail::kBadArgument;
+  PolygonSpans interior;
+  if (const RasterFail f = interior.Init(points, counts, polygon_count, fill_mode); f != RasterFail::kNone) {
+    return f;
+  }
+  size_t total = 0;
+  for (size_t k = 0; k < polygon_count; ++k) total += static_cast<size_t>(counts[k]);
+  // Every figure closes on itself; the strokes of all figures form one union (Wine: the brush never
+  // lands under the frame, so pen and brush bits never meet under XOR).
+  return StrokeAndFill(surface, clip, points, counts, polygon_count, total, true, pen, &brush, brush_rop2,
+                       interior.first_row(), interior.empty() ? interior.first_row() : interior.end_row(),
+                       [&interior](int64_t y, const Interval** out) { return interior.Row(y, out); });
+}
+
+}  // namespace qel::gdi
