@@ -181,7 +181,15 @@ COLORREF PixelConverter::SourceColor(uint32_t pixel) const {
   return PixelToColor(src_, pixel);
 }
 
-uint32_t PixelConverter::Slow(uint32_t pixel) const { return ColorToDestination(SourceColor(pixel)); }
+uint32_t PixelConverter::Slow(uint32_t pixel) const {
+  // A 1-bpp DIB into a mono device bitmap: the entry nearest the source background becomes 1 and
+  // the other 0, whatever the two colours are (as pens pick between two entries).
+  if (dst_kind_ == SurfaceKind::kMonoDevice && dst_.bit_count == 1 && src_.bit_count == 1 &&
+      src_kind_ == SurfaceKind::kDib) {
+    return pixel == NearestColorIndex(src_.colors, 2, colors_.src_bk & 0x00FFFFFFu) ? 1u : 0u;
+  }
+  return ColorToDestination(SourceColor(pixel));
+}
 
 uint32_t PixelConverter::ColorToDestination(COLORREF color) const {
   // Into a mono device bitmap: the source DC's background colour gives 1, everything else 0

@@ -58,6 +58,16 @@ TEST(BlitConvert, ColourIntoMonoDeviceMatchesTheSourceBackground) {
   EXPECT_EQ(dib.Row(0), "0 0 1 1");
 }
 
+TEST(BlitConvert, OneBppDibIntoMonoDeviceMarksTheEntryNearestTheSourceBackground) {
+  TestDib src(3, 1, DibFormat{1}, true, {Quad(0x34, 0xC3, 0x86), Quad(0xFA, 0x02, 0x1A)});
+  src.Set(1, 0, 1);
+  TestDib device(3, 1, DibFormat{1}, true, {Quad(0, 0, 0), Quad(255, 255, 255)});
+  Copy(device, SurfaceKind::kMonoDevice, src, SurfaceKind::kDib, BlitColors{0, 0, RGB(0xF0, 0, 0)});
+  EXPECT_EQ(device.Row(0), "0 1 0");
+  Copy(device, SurfaceKind::kMonoDevice, src, SurfaceKind::kDib, BlitColors{0, 0, RGB(0, 0xF0, 0)});
+  EXPECT_EQ(device.Row(0), "1 0 1");
+}
+
 TEST(BlitConvert, DirectColourReachesAnEightBppTableThroughFiveBitCells) {
   // Exact search picks entry 0; the blit looks up the centre of the colour's 5-bit cell (108,140,180).
   std::vector<RGBQUAD> table = {Quad(102, 121, 149), Quad(130, 128, 205)};
