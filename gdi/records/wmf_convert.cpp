@@ -58,6 +58,15 @@ enum : uint16_t {
   kMetaSetPixel = 0x041F,
   kMetaPolyPolygon = 0x0538,
   kMetaPatBlt = 0x061D,
+  kMetaRoundRect = 0x061C,
+  kMetaArc = 0x0817,
+  kMetaPie = 0x081A,
+  kMetaChord = 0x0830,
+  kMetaSetMapperFlags = 0x0231,
+  kMetaSetTextJustification = 0x020A,
+  kMetaOffsetClipRgn = 0x0220,
+  kMetaExtFloodFill = 0x0548,
+  kMetaFloodFill = 0x0419,
   kMetaCreateRegion = 0x06FF,
   kMetaDibBitBlt = 0x0940,
   kMetaDibStretchBlt = 0x0B41,
@@ -465,6 +474,51 @@ void Converter::Record(uint16_t function, ByteReader& in) {
               static_cast<uint32_t>(box.right), static_cast<uint32_t>(box.bottom)});
       }
       return;
+    case kMetaRoundRect: {
+      int16_t h = 0, w = 0;
+      if (in.I16(&h) && in.I16(&w) && in.I16(&d) && in.I16(&c) && in.I16(&b) && in.I16(&a)) {
+        const RECT box = InclusiveBox(a, b, c, d);
+        Emit(EMR_ROUNDRECT, {static_cast<uint32_t>(box.left), static_cast<uint32_t>(box.top),
+                             static_cast<uint32_t>(box.right), static_cast<uint32_t>(box.bottom),
+                             static_cast<uint32_t>(w), static_cast<uint32_t>(h)});
+      }
+      return;
+    }
+    case kMetaArc:
+    case kMetaPie:
+    case kMetaChord: {
+      int16_t ye = 0, xe = 0, ys = 0, xs = 0;
+      if (in.I16(&ye) && in.I16(&xe) && in.I16(&ys) && in.I16(&xs) && in.I16(&d) && in.I16(&c) &&
+          in.I16(&b) && in.I16(&a)) {
+        // The platform bounds only the part of the ellipse drawn; the whole box is counted here.
+        const RECT box = InclusiveBox(a, b, c, d);
+        const uint32_t type = function == kMetaArc ? EMR_ARC : function == kMetaPie ? EMR_PIE : EMR_CHORD;
+        Emit(type, {static_cast<uint32_t>(box.left), static_cast<uint32_t>(box.top),
+                    static_cast<uint32_t>(box.right), static_cast<uint32_t>(box.bottom),
+                    static_cast<uint32_t>(xs), static_cast<uint32_t>(ys), static_cast<uint32_t>(xe),
+                    static_cast<uint32_t>(ye)});
+      }
+      return;
+    }
+    case kMetaSetMapperFlags:
+      if (in.U32(&color)) Emit(EMR_SETMAPPERFLAGS, {color});
+      return;
+    case kMetaSetTextJustification:
+      // break count, then break extra; the EMF record holds them the other way round
+      if (in.I16(&a) && in.I16(&b)) Emit(EMR_SETTEXTJUSTIFICATION, {static_cast<uint32_t>(b), static_cast<uint32_t>(a)});
+      return;
+    case kMetaOffsetClipRgn:
+      if (xy(&a, &b)) Emit(EMR_OFFSETCLIPRGN, {static_cast<uint32_t>(a), static_cast<uint32_t>(b)});
+      return;
+    case kMetaExtFloodFill:
+    case kMetaFloodFill: {
+      uint16_t mode = FLOODFILLBORDER;
+      if (function == kMetaExtFloodFill && !in.U16(&mode)) return;
+      if (in.U32(&color) && xy(&a, &b)) {
+        Emit(EMR_EXTFLOODFILL, {static_cast<uint32_t>(a), static_cast<uint32_t>(b), color, mode});
+      }
+      return;
+    }
     case kMetaSetPixel:
       if (in.U32(&color) && xy(&a, &b)) {
         Bound(a, b);
@@ -473,7 +527,8 @@ void Converter::Record(uint16_t function, ByteReader& in) {
       return;
     case kMetaPolygon:
     case kMetaPolyline: {
-      if (!in.I16(&a) || a < 0 || in.remaining() / 4 < static_cast<size_t>(a)) return;
+      // An empty point list writes nothing (probed).
+      if (!in.I16(&a) || a <= 0 || in.remaining() / 4 < static_cast<size_t>(a)) return;
       std::vector<POINTS> points(static_cast<size_t>(a));
       for (POINTS& p : points) {
         in.I16(&p.x);
@@ -484,7 +539,7 @@ void Converter::Record(uint16_t function, ByteReader& in) {
     }
     case kMetaPolyPolygon: {
       uint16_t polys = 0;
-      if (!in.U16(&polys) || in.remaining() / 2 < polys) return;
+      if (!in.U16(&polys) || polys == 0 || in.remaining() / 2 < polys) return;
       std::vector<uint16_t> counts(polys);
       uint64_t total = 0;
       for (uint16_t& n : counts) {
