@@ -1,0 +1,304 @@
+// Wide solid pens as measured under Wine: segment bodies, disc caps and joins, flat caps, the union
+// painted once, and the brush kept out of the stroke for Rectangle, Ellipse and Polygon.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "raster_fixture.h"
+
+namespace qel::gdi {
+namespace {
+
+using testing::Canvas;
+
+uint32_t Fnv(uint32_t h, uint32_t v) {
+  for (int i = 0; i < 4; ++i) {
+    h ^= (v >> (8 * i)) & 0xFFu;
+    h *= 16777619u;
+  }
+  return h;
+}
+
+// FNV-1a over (case, x, y) of every painted pixel, rows top to bottom.
+uint32_t HashPainted(uint32_t hash, uint32_t index, const Canvas& c) {
+  for (int y = 0; y < c.surface().height; ++y) {
+    for (int x = 0; x < c.surface().width; ++x) {
+      if (c.At(x, y) != 0) hash = Fnv(Fnv(Fnv(hash, index), static_cast<uint32_t>(x)), static_cast<uint32_t>(y));
+    }
+  }
+  return hash;
+}
+
+struct WideCase {
+  int width;
+  POINT a, b;
+};
+
+// LineTo with CreatePen(PS_SOLID, width) (round caps) and ExtCreatePen(PS_GEOMETRIC | PS_ENDCAP_FLAT),
+// R2_XORPEN on a 60x60 DIB, the first 64 of 300 seeded random segments.
+const WideCase kLines[] = {
+    {9, {34, 26}, {27, 26}}, {2, {25, 31}, {32, 31}}, {3, {25, 32}, {35, 32}}, {2, {38, 27}, {40, 27}},
+    {8, {20, 20}, {11, 20}}, {4, {31, 42}, {21, 42}}, {8, {40, 38}, {37, 38}}, {5, {36, 22}, {37, 22}},
+    {3, {39, 23}, {39, 23}}, {6, {25, 40}, {35, 40}}, {2, {43, 28}, {43, 28}}, {9, {19, 15}, {30, 15}},
+    {3, {45, 34}, {57, 34}}, {5, {43, 42}, {31, 42}}, {3, {19, 32}, {23, 32}}, {3, {33, 30}, {27, 30}},
+    {8, {17, 27}, {29, 27}}, {3, {37, 33}, {44, 33}}, {2, {16, 23}, {23, 23}}, {4, {38, 23}, {27, 23}},
+    {3, {42, 37}, {27, 45}}, {5, {20, 34}, {31, 16}}, {7, {42, 36}, {31, 33}}, {3, {42, 26}, {18, 42}},
+    {7, {29, 21}, {27, 21}}, {2, {27, 40}, {34, 25}}, {2, {28, 18}, {21, 22}}, {9, {23, 25}, {41, 17}},
+    {6, {35, 24}, {18, 31}}, {2, {15, 27}, {39, 32}}, {8, {30, 26}, {37, 39}}, {5, {33, 38}, {17, 28}},
+    {5, {18, 45}, {39, 27}}, {7, {45, 42}, {32, 26}}, {4, {36, 24}, {20, 37}}, {6, {15, 16}, {45, 40}},
+    {4, {23, 45}, {20, 18}}, {4, {15, 16}, {16, 29}}, {5, {40, 27}, {24, 34}}, {2, {45, 40}, {26, 24}},
+    {4, {30, 32}, {23, 19}}, {3, {38, 32}, {24, 37}}, {3, {17, 28}, {29, 19}}, {8, {33, 43}, {40, 20}},
+    {6, {39, 34}, {43, 34}}, {9, {26, 18}, {44, 16}}, {6, {31, 19}, {20, 40}}, {3, {20, 39}, {40, 22}},
+    {2, {21, 20}, {30, 29}}, {8, {17, 20}, {32, 30}}, {6, {32, 17}, {45, 35}}, {2, {33, 33}, {43, 28}},
+    {6, {31, 31}, {32, 35}}, {3, {43, 35}, {33, 32}}, {6, {17, 38}, {22, 38}}, {4, {18, 18}, {37, 30}},
+    {9, {16, 30}, {43, 35}}, {2, {36, 34}, {15, 26}}, {5, {43, 29}, {22, 26}}, {9, {43, 22}, {16, 34}},
+    {3, {34, 16}, {36, 28}}, {8, {33, 17}, {17, 21}}, {2, {34, 39}, {20, 17}}, {3, {15, 26}, {34, 30}},
+};
+constexpr uint32_t kRoundCapHash = 0x92B2B41B;
+constexpr uint32_t kFlatCapHash = 0xB1A008D1;
+
+TEST(WidePolyline, SegmentsMatchWine) {
+  for (WideCap cap : {WideCap::kRound, WideCap::kFlat}) {
+    uint32_t hash = 2166136261u;
+    uint32_t index = 0;
+    for (const WideCase& c : kLines) {
+      Canvas canvas(60, 60, 8);
+      WidePen pen;
+      pen.width = c.width;
+      pen.pixel = 1;
+      pen.rop2 = R2_XORPEN;
+      pen.cap = cap;
+      const POINT pts[2] = {c.a, c.b};
+      ASSERT_EQ(WidePolyline(canvas.surface(), canvas.all(), pts, 2, false, pen), RasterFail::kNone);
+      hash = HashPainted(hash, index++, canvas);
+    }
+    EXPECT_EQ(hash, cap == WideCap::kRound ? kRoundCapHash : kFlatCapHash) << (cap == WideCap::kRound ? "round" : "flat");
+  }
+}
+
+struct FigureCase {
+  int width;
+  bool closed;  // Polygon with NULL_BRUSH, else Polyline
+  std::vector<POINT> pts;
+};
+
+// CreatePen(PS_SOLID, width), R2_XORPEN on a 70x70 DIB: joins are discs and the union of all parts is
+// inverted once.
+const FigureCase kFigures[] = {
+    {6, false, {{22, 25}, {22, 17}, {28, 40}, {45, 49}}},
+    {4, false, {{50, 52}, {42, 10}, {27, 11}, {41, 21}, {60, 22}, {42, 34}}},
+    {7, false, {{17, 15}, {45, 59}, {26, 44}, {40, 23}}},
+    {5, true, {{15, 22}, {54, 45}, {20, 31}}},
+    {3, true, {{55, 57}, {23, 57}, {60, 66}}},
+    {3, true, {{38, 50}, {59, 45}, {17, 32}, {43, 13}}},
+    {5, true, {{46, 40}, {35, 57}, {18, 59}}},
+    {3, true, {{29, 43}, {15, 11}, {41, 32}}},
+    {2, false, {{60, 40}, {19, 58}}},
+    {2, false, {{15, 52}, {39, 17}, {34, 40}}},
+    {4, false, {{26, 23}, {59, 15}, {20, 20}}},
+    {2, true, {{24, 52}, {42, 59}, {29, 61}}},
+    {8, true, {{42, 27}, {48, 16}, {40, 49}, {36, 28}, {44, 27}}},
+    {4, false, {{15, 52}, {16, 42}}},
+    {3, true, {{20, 16}, {52, 34}, {28, 39}, {41, 44}, {54, 59}}},
+    {9, true, {{35, 42}, {44, 35}, {26, 34}, {57, 45}, {55, 52}, {29, 15}}},
+    {2, false, {{11, 56}, {47, 17}, {50, 54}, {18, 27}, {60, 20}, {51, 31}}},
+    {8, true, {{54, 29}, {15, 33}, {59, 38}}},
+    {2, true, {{38, 57}, {19, 41}, {43, 66}}},
+    {8, true, {{55, 14}, {21, 57}, {40, 23}, {44, 46}, {59, 57}, {30, 30}}},
+    {5, true, {{54, 16}, {23, 60}, {49, 51}, {51, 29}, {51, 52}}},
+    {7, false, {{22, 42}, {42, 32}, {60, 51}, {23, 26}, {32, 60}}},
+    {4, false, {{52, 19}, {26, 43}, {38, 28}, {29, 41}}},
+    {3, true, {{47, 53}, {14, 27}, {28, 21}, {10, 28}, {47, 36}}},
+    {8, true, {{16, 53}, {38, 44}, {32, 40}, {41, 34}, {20, 34}}},
+    {3, true, {{31, 33}, {52, 27}, {48, 17}, {32, 32}, {19, 17}}},
+    {4, false, {{13, 41}, {46, 28}, {31, 32}}},
+    {3, false, {{50, 37}, {24, 22}, {56, 50}, {47, 12}, {40, 16}, {49, 37}}},
+    {3, true, {{13, 56}, {32, 41}, {18, 65}}},
+    {4, false, {{45, 60}, {23, 27}, {32, 29}}},
+};
+constexpr uint32_t kFigureHash = 0xDE295783;
+
+TEST(WidePolyline, PolylinesAndFramesMatchWine) {
+  uint32_t hash = 2166136261u;
+  uint32_t index = 0;
+  for (const FigureCase& f : kFigures) {
+    Canvas canvas(70, 70, 8);
+    WidePen pen;
+    pen.width = f.width;
+    pen.pixel = 1;
+    pen.rop2 = R2_XORPEN;
+    ASSERT_EQ(WidePolyline(canvas.surface(), canvas.all(), f.pts.data(), f.pts.size(), f.closed, pen),
+              RasterFail::kNone);
+    hash = HashPainted(hash, index++, canvas);
+  }
+  EXPECT_EQ(hash, kFigureHash);
+}
+
+// Pen bit 1, brush bit 0x100, both under R2_XORPEN on black: 'X' would mark a pixel painted by both.
+std::string Parts(const Canvas& c, int y0, int y1) {
+  std::string s;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = 0; x < c.surface().width; ++x) {
+      const uint32_t v = c.At(x, y);
+      s += v == 0 ? '.' : v == 1 ? '#' : v == 0x100 ? 'o' : v == 0x101 ? 'X' : '?';
+    }
+    s += '\n';
+  }
+  return s;
+}
+
+WidePen XorPen(int width) {
+  WidePen pen;
+  pen.width = width;
+  pen.pixel = 1;
+  pen.rop2 = R2_XORPEN;
+  return pen;
+}
+
+TEST(WideShapes, RectangleKeepsTheBrushInsideTheStroke) {
+  // Wine: Rectangle(5, 5, 30, 20) with a width-5 pen.
+  Canvas c(40, 30, 32);
+  ASSERT_EQ(RectangleWideDevice(c.surface(), c.all(), RECT{5, 5, 30, 20}, XorPen(5), testing::Solid(0x100), R2_XORPEN),
+            RasterFail::kNone);
+  EXPECT_EQ(Parts(c, 2, 23), testing::Lines({
+      "........................................",
+      "....###########################.........",
+      "...#############################........",
+      "...#############################........",
+      "...#############################........",
+      "...#############################........",
+      "...#####ooooooooooooooooooo#####........",
+      "...#####ooooooooooooooooooo#####........",
+      "...#####ooooooooooooooooooo#####........",
+      "...#####ooooooooooooooooooo#####........",
+      "...#####ooooooooooooooooooo#####........",
+      "...#####ooooooooooooooooooo#####........",
+      "...#####ooooooooooooooooooo#####........",
+      "...#####ooooooooooooooooooo#####........",
+      "...#####ooooooooooooooooooo#####........",
+      "...#############################........",
+      "...#############################........",
+      "...#############################........",
+      "...#############################........",
+      "....###########################.........",
+      "........................................",
+  }));
+}
+
+TEST(WideShapes, EllipseStrokesEveryFrameVertex) {
+  // Wine: Ellipse(5, 5, 30, 25) with a width-5 pen.
+  Canvas c(40, 34, 32);
+  ASSERT_EQ(EllipseWideDevice(c.surface(), c.all(), RECT{5, 5, 30, 25}, XorPen(5), testing::Solid(0x100), R2_XORPEN),
+            RasterFail::kNone);
+  EXPECT_EQ(Parts(c, 2, 28), testing::Lines({
+      "........................................",
+      ".............#########..................",
+      "..........###############...............",
+      "........###################.............",
+      "......######################............",
+      ".....########################...........",
+      "....###########ooooo##########..........",
+      "....########ooooooooooo########.........",
+      "...#######oooooooooooooo#######.........",
+      "...######oooooooooooooooo#######........",
+      "...######ooooooooooooooooo######........",
+      "...#####oooooooooooooooooo######........",
+      "...#####ooooooooooooooooooo#####........",
+      "...#####ooooooooooooooooooo#####........",
+      "...#####oooooooooooooooooo######........",
+      "...######ooooooooooooooooo######........",
+      "...######oooooooooooooooo#######........",
+      "...#######oooooooooooooo#######.........",
+      "....########ooooooooooo########.........",
+      "....###########ooooo##########..........",
+      ".....########################...........",
+      "......######################............",
+      "........###################.............",
+      "..........###############...............",
+      ".............#########..................",
+      "........................................",
+  }));
+}
+
+TEST(WideShapes, PolygonKeepsTheBrushInsideTheStroke) {
+  // Wine: Polygon (5,5) (30,8) (25,25) (8,20) with a width-5 pen.
+  Canvas c(40, 30, 32);
+  const POINT pts[4] = {{5, 5}, {30, 8}, {25, 25}, {8, 20}};
+  const INT n = 4;
+  ASSERT_EQ(PolygonWideDevice(c.surface(), c.all(), pts, &n, 1, ALTERNATE, XorPen(5), testing::Solid(0x100), R2_XORPEN),
+            RasterFail::kNone);
+  EXPECT_EQ(Parts(c, 2, 29), testing::Lines({
+      "........................................",
+      "....###########.........................",
+      "...####################.................",
+      "...############################.........",
+      "...#############################........",
+      "....#############################.......",
+      "....#####ooooo###################.......",
+      "....#####ooooooooooooo###########.......",
+      "....######oooooooooooooooooo#####.......",
+      ".....#####ooooooooooooooooo######.......",
+      ".....#####ooooooooooooooooo######.......",
+      ".....#####ooooooooooooooooo#####........",
+      ".....#####oooooooooooooooo######........",
+      ".....######ooooooooooooooo######........",
+      "......#####ooooooooooooooo#####.........",
+      "......#####ooooooooooooooo#####.........",
+      "......#######oooooooooooo######.........",
+      "......##########ooooooooo######.........",
+      "......##############ooooo#####..........",
+      "......#################o######..........",
+      ".......#######################..........",
+      "...........##################...........",
+      "..............###############...........",
+      "..................###########...........",
+      ".....................#######............",
+      "........................###.............",
+      "........................................",
+  }));
+}
+
+TEST(WideShapes, EmptyBoxesDrawNothing) {
+  Canvas c(20, 20, 8);
+  EXPECT_EQ(RectangleWideDevice(c.surface(), c.all(), RECT{5, 5, 5, 15}, XorPen(5), testing::Solid(2), R2_XORPEN),
+            RasterFail::kNone);
+  EXPECT_EQ(EllipseWideDevice(c.surface(), c.all(), RECT{5, 9, 15, 9}, XorPen(5), testing::Solid(2), R2_XORPEN),
+            RasterFail::kNone);
+  EXPECT_EQ(c.Picture(0), testing::Lines(std::vector<std::string>(20, std::string(20, '.'))));
+}
+
+TEST(WideShapes, ClipWindowsShowThePixelsOfTheWholeShape) {
+  const RECT window{7, 4, 23, 19};
+  const POINT pts[5] = {{-30, 3}, {25, 10}, {10, 40}, {12, 12}, {40, -9}};
+  const INT n = 5;
+  Canvas full(30, 24, 8), cut(30, 24, 8);
+  for (Canvas* c : {&full, &cut}) {
+    const ClipRects clip = c == &full ? c->all() : ClipRects{&window, 1};
+    ASSERT_EQ(PolygonWideDevice(c->surface(), clip, pts, &n, 1, WINDING, XorPen(4), testing::Solid(2), R2_XORPEN),
+              RasterFail::kNone);
+    ASSERT_EQ(EllipseWideDevice(c->surface(), clip, RECT{2, 2, 27, 20}, XorPen(3), testing::Solid(4), R2_XORPEN),
+              RasterFail::kNone);
+  }
+  for (int y = 0; y < 24; ++y) {
+    for (int x = 0; x < 30; ++x) {
+      const bool in = x >= window.left && x < window.right && y >= window.top && y < window.bottom;
+      ASSERT_EQ(cut.At(x, y), in ? full.At(x, y) : 0u) << x << "," << y;
+    }
+  }
+}
+
+TEST(WideShapes, RefusesBadPens) {
+  Canvas c(8, 8, 8);
+  const POINT pts[2] = {{1, 1}, {6, 6}};
+  WidePen thin = XorPen(1), huge = XorPen(kMaxWidePenWidth + 1), bad_rop = XorPen(3);
+  bad_rop.rop2 = 0;
+  EXPECT_EQ(WidePolyline(c.surface(), c.all(), pts, 2, false, thin), RasterFail::kBadArgument);
+  EXPECT_EQ(WidePolyline(c.surface(), c.all(), pts, 2, false, huge), RasterFail::kBadArgument);
+  EXPECT_EQ(WidePolyline(c.surface(), c.all(), pts, 2, false, bad_rop), RasterFail::kBadArgument);
+  EXPECT_EQ(WidePolyline(c.surface(), c.all(), nullptr, 2, false, XorPen(3)), RasterFail::kBadArgument);
+  EXPECT_EQ(EllipseWideDevice(c.surface(), c.all(), RECT{0, 0, 1 << 20, 10}, XorPen(3), testing::Solid(1), R2_COPYPEN),
+            RasterFail::kTooManyPoints);
+}
+
+}  // namespace
+}  // namespace qel::gdi
