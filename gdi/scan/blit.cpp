@@ -384,9 +384,10 @@ BlitFail StretchBlit(const BlitTarget& dst, BlitRect dst_rect, const BlitSource&
   const bool uses_pattern = Rop3UsesPattern(index);
   if (uses_pattern && (brush == nullptr || brush->kind == BrushFill::Kind::kNull)) return BlitFail::kNone;
 
-  const bool stretched = (dst_rect.width != src_rect.width && dst_rect.width != -src_rect.width) ||
-                         (dst_rect.height != src_rect.height && dst_rect.height != -src_rect.height);
-  if (stretched && mode == StretchMode::kHalftone) {
+  // HALFTONE takes its own path for anything but a plain copy: a mirror at equal size goes through
+  // colours too (losing bits the masks do not cover).
+  const bool plain = dst_rect.width == src_rect.width && dst_rect.height == src_rect.height;
+  if (!plain && mode == StretchMode::kHalftone) {
     return HalftoneBlit(dst, dst_rect, src, src_rect, brush, index, colors);
   }
 

@@ -34,6 +34,8 @@ bool ClipHalftoneAxis(int32_t sx, int32_t sw, int32_t extent, int32_t dx, int32_
   const int64_t dabs = dw < 0 ? -static_cast<int64_t>(dw) : dw;
   const int64_t sl = sw < 0 ? static_cast<int64_t>(sx) + sw + 1 : sx;
   const int64_t dl = dw < 0 ? static_cast<int64_t>(dx) + dw + 1 : dx;
+  const bool mirror = (sw < 0) != (dw < 0);
+  auto reflect = [&](int64_t x) { return mirror ? 2 * dl + dabs - x : x; };
   const int64_t vl = std::max<int64_t>(sl, 0), vr = std::min<int64_t>(sl + sabs, extent);
   if (vl >= vr) return false;
   int64_t l = dl, r = dl + dabs;
@@ -44,9 +46,13 @@ bool ClipHalftoneAxis(int32_t sx, int32_t sw, int32_t extent, int32_t dx, int32_
   if (l >= r) return false;
   const int64_t vis_l = std::max<int64_t>(l, vis_lo), vis_r = std::min<int64_t>(r, vis_hi);
   if (vis_l >= vis_r) return false;
+  // Mapping the visible part back to the source does follow a mirror: a cut on the destination's
+  // left is then a cut on the source's right (the bitmap cut above does not, as the platform has it).
+  const int64_t frame_l = mirror ? reflect(vis_r) : vis_l, frame_r = mirror ? reflect(vis_l) : vis_r;
+  const bool cut_l = mirror ? vis_r < r : vis_l > l, cut_r = mirror ? vis_l > l : vis_r < r;
   int64_t s_lo = vl, s_hi = vr;
-  if (vis_l > l) s_lo = std::max<int64_t>(vl, sl + FloorDiv((vis_l - dl) * sabs, dabs) - 1);
-  if (vis_r < r) s_hi = std::min<int64_t>(vr, sl + FloorDiv((vis_r - dl) * sabs, dabs) + 1);
+  if (cut_l) s_lo = std::max<int64_t>(vl, sl + FloorDiv((frame_l - dl) * sabs, dabs) - 1);
+  if (cut_r) s_hi = std::min<int64_t>(vr, sl + FloorDiv((frame_r - dl) * sabs, dabs) + 1);
   if (s_lo >= s_hi) return false;
   out->d_lo = static_cast<int32_t>(vis_l);
   out->d_hi = static_cast<int32_t>(vis_r);
