@@ -90,11 +90,12 @@ bool SameFormat(const DibSurface& a, const DibSurface& b) {
   return a.red_mask == b.red_mask && a.green_mask == b.green_mask && a.blue_mask == b.blue_mask;
 }
 
-// Copies rows [0, rows) of src onto dst (same width), converting through RGB when formats differ.
+// Copies rows [0, rows) of src onto dst (same width), converting through RGB when formats differ or
+// by_colour asks for it.
 // Row padding in dst is written as zero (probed: GetDIBits never leaves pad bytes as they were).
 void CopyRows(const DibSurface& src, int32_t src_y0, const DibSurface& dst, int32_t dst_y0,
-              int32_t rows, int32_t width, size_t dst_stride) {
-  const bool same = SameFormat(src, dst);
+              int32_t rows, int32_t width, size_t dst_stride, bool by_colour) {
+  const bool same = !by_colour && SameFormat(src, dst);
   const size_t used = (static_cast<size_t>(width) * dst.bit_count + 7) / 8;
   for (int32_t r = 0; r < rows; ++r) {
     uint8_t* d = dst.top_row + static_cast<ptrdiff_t>(dst_y0 + r) * dst.row_step;
@@ -236,20 +237,27 @@ int WINAPI GetDIBits(HDC hdc, HBITMAP bitmap, UINT start_scan, UINT scan_count, 
   const int32_t height = bmp->height;
   const size_t stride = ((static_cast<size_t>(width) * depth + 31) / 32) * 4;
 
-  // Colour table of the result: the bitmap's own when the depth matches, else the device table.
+  // Colour table of the result: the bitmap's own when the depth matches, else the result table. With
+  // DIB_PAL_COLORS the pixels become indices of the DC palette's first entries instead, always by
+  // nearest colour, even from a bitmap of the same depth (probed: red on an 8-bit section comes back
+  // as 13 under the default palette, whatever its own index was).
   std::vector<RGBQUAD> table;
+  bool pal_indices = false;
   if (depth <= 8) {
-    if (bmp->bit_count == depth && !bmp->colors.empty()) {
-      table = bmp->colors;
-    } else {
-      table = ResultTable(depth);
-    }
-    table.resize(size_t{1} << depth, RGBQUAD{0, 0, 0, 0});
-    if (usage == DIB_RGB_COLORS) {
-      std::memcpy(info->bmiColors, table.data(), table.size() * sizeof(RGBQUAD));
-    } else {
+    const size_t full = size_t{1} << depth;
+    if (usage == DIB_PAL_COLORS) {
+      pal_indices = true;
+      if (dc->state.palette) {
+        const auto& e = dc->state.palette->entries;
+        for (size_t i = 0; i < e.size() && i < full; ++i) table.push_back({e[i].peBlue, e[i].peGreen, e[i].peRed, 0});
+      }
+      if (table.empty()) table.push_back({0, 0, 0, 0});
       auto* idx = reinterpret_cast<WORD*>(info->bmiColors);
-      for (size_t i = 0; i < table.size(); ++i) idx[i] = static_cast<WORD>(i);
+      for (size_t i = 0; i < full; ++i) idx[i] = static_cast<WORD>(i);
+    } else {
+      table = (bmp->bit_count == depth && !bmp->colors.empty()) ? bmp->colors : ResultTable(depth);
+      table.resize(full, RGBQUAD{0, 0, 0, 0});
+      std::memcpy(info->bmiColors, table.data(), table.size() * sizeof(RGBQUAD));
     }
   }
   uint32_t rm = 0, gm = 0, bm = 0;
@@ -277,12 +285,12 @@ int WINAPI GetDIBits(HDC hdc, HBITMAP bitmap, UINT start_scan, UINT scan_count, 
   if (top_down) {
     dst.top_row = out;
     dst.row_step = static_cast<ptrdiff_t>(stride);
-    CopyRows(src, static_cast<int32_t>(start_scan), dst, 0, lines, width, stride);
+    CopyRows(src, static_cast<int32_t>(start_scan), dst, 0, lines, width, stride, pal_indices);
   } else {
     dst.top_row = out + stride * static_cast<size_t>(lines - 1);
     dst.row_step = -static_cast<ptrdiff_t>(stride);
     const int32_t src_top = height - static_cast<int32_t>(start_scan) - lines;
-    CopyRows(src, src_top, dst, 0, lines, width, stride);
+    CopyRows(src, src_top, dst, 0, lines, width, stride, pal_indices);
   }
   return lines;
 }
