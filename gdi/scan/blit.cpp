@@ -413,6 +413,28 @@ BlitFail StretchBlit(const BlitTarget& dst, BlitRect dst_rect, const BlitSource&
   }
 
   PixelConverter convert(*source, src.kind, *dst.surface, dst.kind, colors);
+
+  // A plain same-format copy of whole bytes is a row move; everything else goes pixel by pixel.
+  if (index == Rop3Index(0x00CC0020u) && convert.identity() && src.coverage == nullptr &&
+      dst_rect.width == src_rect.width && dst_rect.height == src_rect.height && dst_rect.width > 0 &&
+      dst_rect.height > 0 && dst.surface->bit_count >= 8) {
+    const size_t bpp = dst.surface->bit_count / 8u;
+    const int64_t shift_x = static_cast<int64_t>(src_rect.x) - dst_rect.x;
+    const int32_t x_lo = static_cast<int32_t>(std::max<int64_t>(xmap.lo(), -shift_x));
+    const int32_t x_hi = static_cast<int32_t>(std::min<int64_t>(xmap.hi(), source->width - shift_x));
+    for (int32_t y = ymap.lo(); y < ymap.hi(); ++y) {
+      const AxisEntry& ye = ymap.at(y);
+      if (ye.first == kNoSource) continue;
+      const uint8_t* srow = source->top_row + static_cast<ptrdiff_t>(ye.first - y_offset) * source->row_step;
+      uint8_t* drow = dst.surface->top_row + static_cast<ptrdiff_t>(y) * dst.surface->row_step;
+      ForEachSpan(dst, y, x_lo, x_hi, [&](int32_t a, int32_t b) {
+        std::memmove(drow + static_cast<size_t>(a) * bpp, srow + static_cast<size_t>(a + shift_x) * bpp,
+                     static_cast<size_t>(b - a) * bpp);
+      });
+    }
+    return BlitFail::kNone;
+  }
+
   const size_t line_len = static_cast<size_t>(xmap.hi() - xmap.lo());
   std::unique_ptr<uint32_t[]> line(new (std::nothrow) uint32_t[line_len]);
   std::unique_ptr<uint8_t[]> valid(new (std::nothrow) uint8_t[line_len]);

@@ -43,6 +43,7 @@ class PixelConverter {
   PixelConverter(const DibSurface& src, SurfaceKind src_kind, const DibSurface& dst, SurfaceKind dst_kind,
                  const BlitColors& colors);
   uint32_t Convert(uint32_t pixel);
+  bool identity() const { return mode_ == Mode::kIdentity; }
   // The colour a source pixel shows (a mono device bitmap's through the text/background colours).
   COLORREF SourceColor(uint32_t pixel) const;
   // Where a colour lands in the destination (a mono device bitmap's through the source background).
