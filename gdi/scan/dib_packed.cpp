@@ -53,6 +53,7 @@ PackedDibFail ParsePackedDib(const uint8_t* info, size_t info_size, uint32_t usa
   PackedDib d;
   d.header_size = header_size;
   uint32_t declared_colors = 0;
+  uint32_t optional_colors = 0;  // > 8 bpp: a table the pixels never use, but the bits follow it
   size_t entry_bytes = 4;
   if (header_size == 12) {
     uint16_t w = 0, h = 0, planes = 0, bpp = 0;
@@ -84,6 +85,8 @@ PackedDibFail ParsePackedDib(const uint8_t* info, size_t info_size, uint32_t usa
     if (bpp <= 8) {
       // biClrUsed 0 means the full table; a larger count is cut to what the depth can index.
       declared_colors = (clr_used == 0 || clr_used > (1u << bpp)) ? (1u << bpp) : clr_used;
+    } else {
+      optional_colors = clr_used;
     }
   } else {
     return Failed(PackedDibFail::kBadHeader);
@@ -147,6 +150,10 @@ PackedDibFail ParsePackedDib(const uint8_t* info, size_t info_size, uint32_t usa
     }
     d.color_count = 1u << d.bit_count;
     at += static_cast<size_t>(declared_colors) * per_entry;
+  }
+  // A direct-colour DIB's optional table is skipped over when it is there (packed DIBs in memory).
+  if (optional_colors > 0 && optional_colors <= 256 && in.Has(at, static_cast<size_t>(optional_colors) * 4)) {
+    at += static_cast<size_t>(optional_colors) * 4;
   }
   d.info_bytes = at;
   d.stride = DibRowBytes(d.width, d.bit_count);

@@ -58,6 +58,11 @@ TEST(PackedDib, InfoHeaderTableAndDefaults) {
   ASSERT_EQ(ParsePackedDib(rgb16.data(), rgb16.size(), DIB_RGB_COLORS, nullptr, 0, &d), PackedDibFail::kNone);
   EXPECT_EQ(d.red_mask, kRed555);
   EXPECT_EQ(d.stride, 8u);
+  // A 24-bpp DIB may carry an optional table; the bits start after it.
+  auto rgb24 = InfoHeader(3, 2, 24, BI_RGB, 2);
+  rgb24.resize(40 + 8);
+  ASSERT_EQ(ParsePackedDib(rgb24.data(), rgb24.size(), DIB_RGB_COLORS, nullptr, 0, &d), PackedDibFail::kNone);
+  EXPECT_EQ(d.info_bytes, 48u);
 }
 
 TEST(PackedDib, CoreHeaderUsesThreeByteEntries) {
