@@ -81,6 +81,10 @@ std::shared_ptr<Dc> GetDc(HDC hdc);
 HGDIOBJ StockObject(int index);
 std::shared_ptr<Bitmap> StockBitmap();   // the 1x1 monochrome bitmap of a new memory DC
 
+// Frees every registered object, stock ones included (module unload). Handles die; the layer stays
+// usable only for calls that make new objects.
+void ReleaseGdiState();
+
 // Makes obj the current selection of its kind in state, keeping select counts right; returns the
 // displaced object's handle. Bitmaps must have passed the one-DC check first.
 HGDIOBJ SelectIntoState(Dc& dc, const std::shared_ptr<GdiObject>& obj);

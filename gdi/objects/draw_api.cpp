@@ -206,18 +206,45 @@ bool ToDevicePoints(const Dc& dc, const POINT* pts, size_t n, std::vector<POINT>
   return true;
 }
 
+// Whether the disc inside box certainly covers every pixel of area (a margin of two pixels keeps
+// the rasteriser's own edge rule out of the question).
+bool DiscCovers(const RECT& box, const RECT& area) {
+  const double cx = (static_cast<double>(box.left) + box.right) / 2;
+  const double cy = (static_cast<double>(box.top) + box.bottom) / 2;
+  const double r = (static_cast<double>(box.right) - box.left) / 2 - 2;
+  if (r <= 0) return false;
+  const double xs[2] = {area.left - cx, area.right - cx}, ys[2] = {area.top - cy, area.bottom - cy};
+  for (double x : xs)
+    for (double y : ys)
+      if (x * x + y * y >= r * r) return false;
+  return true;
+}
+
+bool Misses(const RECT& box, const RECT& area) {
+  return box.right <= area.left || box.left >= area.right || box.bottom <= area.top || box.top >= area.bottom;
+}
+
 // Wide pens: each segment as a filled quadrilateral and each vertex as a disc of the pen's width
 // (round caps and joins, the platform's default for wide pens). Close to the platform, not exact.
+// A file controls both the width and the vertex count, so the work per vertex stays bounded by the
+// clip: discs and segments off it are skipped, a disc over all of it becomes a rectangle fill, and a
+// vertex repeating the previous one adds nothing.
 void WidePolyline(const Target& t, const POINT* pts, size_t n, const RealPen& pen, bool closed) {
+  if (t.clip.IsEmpty()) return;
+  const RECT area = t.clip.Bounds();
   RealBrush solid;
   solid.fill.kind = BrushFill::Kind::kSolid;
   solid.fill.solid = pen.pen.pixel;
   const int rop2 = t.dc->state.rop2;
   const double half = pen.device_width / 2.0;
+  const LONG reach = pen.device_width / 2 + 2;
   const size_t segments = closed ? n : (n ? n - 1 : 0);
   for (size_t i = 0; i < segments; ++i) {
     const POINT a = pts[i], b = pts[(i + 1) % n];
-    const double dx = b.x - a.x, dy = b.y - a.y;
+    const RECT span{std::min(a.x, b.x) - reach, std::min(a.y, b.y) - reach, std::max(a.x, b.x) + reach,
+                    std::max(a.y, b.y) + reach};
+    if (Misses(span, area)) continue;
+    const double dx = static_cast<double>(b.x) - a.x, dy = static_cast<double>(b.y) - a.y;
     // The offset is normalised by the larger component, not the length (probed: a 45-degree line of
     // width 3 is six pixels across each row, as if swept by a square).
     const double len = std::max(std::fabs(dx), std::fabs(dy));
@@ -232,8 +259,14 @@ void WidePolyline(const Target& t, const POINT* pts, size_t n, const RealPen& pe
     }
   }
   for (size_t i = 0; i < n; ++i) {
+    if (i > 0 && pts[i].x == pts[i - 1].x && pts[i].y == pts[i - 1].y) continue;
     const LONG l = pts[i].x - pen.device_width / 2, tp = pts[i].y - pen.device_width / 2;
     const RECT disc{l, tp, l + pen.device_width, tp + pen.device_width};
+    if (Misses(disc, area)) continue;
+    if (DiscCovers(disc, area)) {
+      FillRects(t.surface, t.clip_view, &area, 1, solid.fill, rop2);
+      continue;
+    }
     FillEllipse(t.surface, t.clip_view, disc, solid.fill, rop2);
   }
 }

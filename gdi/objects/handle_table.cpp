@@ -25,9 +25,28 @@ struct HandleTable::Slot {
   uint32_t next_free = 0;  // 1-based
 };
 
+// The table lives in static storage and is never destroyed, so a handle used during unload still
+// finds a valid (empty) table; ReleaseAll frees what it holds.
+alignas(HandleTable) static unsigned char g_table_storage[sizeof(HandleTable)];
+
 HandleTable& HandleTable::Instance() {
-  static HandleTable* table = new HandleTable();  // never destroyed: handles may be used at exit
+  static HandleTable* table = new (g_table_storage) HandleTable();
   return *table;
+}
+
+void HandleTable::ReleaseAll() {
+  std::unique_ptr<Slot[]> dying;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (uint32_t i = 0; i < slot_count_; ++i)
+      if (slots_[i].object) slots_[i].object->handle = nullptr;
+    dying = std::move(slots_);
+    slot_count_ = 0;
+    free_head_ = 0;
+    live_ = 0;
+  }
+  // Objects die outside the lock: a destructor may look a handle up.
+  dying.reset();
 }
 
 HGDIOBJ HandleTable::Insert(std::shared_ptr<GdiObject> object) {

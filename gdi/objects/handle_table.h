@@ -50,6 +50,9 @@ class HandleTable {
 
   size_t LiveCount() const;
 
+  // Unload: drops every slot and its object, stock ones included; all handles become dead.
+  void ReleaseAll();
+
  private:
   HandleTable() = default;
   HGDIOBJ InsertLocked(std::shared_ptr<GdiObject> object, bool stock);

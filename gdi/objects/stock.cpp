@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 #include <mutex>
+#include <new>
 
 #include "dc.h"
 #include "handle_table.h"
@@ -51,9 +52,14 @@ constexpr PALETTEENTRY kDefaultPalette[20] = {
     {128, 128, 128, 0}, {255, 0, 0, 0},     {0, 255, 0, 0},     {255, 255, 0, 0},
     {0, 0, 255, 0},     {255, 0, 255, 0},   {0, 255, 255, 0},   {255, 255, 255, 0}};
 
+// Lives in static storage and is never destroyed, so a late GetStockObject during unload still reads
+// valid (dead) handles; ReleaseGdiState drops the one object it owns.
+alignas(StockSet) unsigned char g_stock_storage[sizeof(StockSet)];
+bool g_stock_made = false;
+
 StockSet& Stock() {
   static StockSet* set = [] {
-    auto* s = new StockSet();
+    auto* s = new (g_stock_storage) StockSet();
     HandleTable& t = HandleTable::Instance();
     s->objects[WHITE_BRUSH] = t.InsertStock(SolidStockBrush(RGB(255, 255, 255), BS_SOLID));
     s->objects[LTGRAY_BRUSH] = t.InsertStock(SolidStockBrush(RGB(192, 192, 192), BS_SOLID));
@@ -91,6 +97,7 @@ StockSet& Stock() {
     bmp->colors = {{0, 0, 0, 0}, {255, 255, 255, 0}};
     t.InsertStock(bmp);
     s->bitmap = bmp;
+    g_stock_made = true;
     return s;
   }();
   return *set;
@@ -104,6 +111,22 @@ HGDIOBJ StockObject(int index) {
 }
 
 std::shared_ptr<Bitmap> StockBitmap() { return Stock().bitmap; }
+
+void ReleaseGdiState() {
+  if (g_stock_made) Stock().bitmap.reset();
+  HandleTable::Instance().ReleaseAll();
+}
+
+namespace {
+
+// Unloading the module (or leaving the process) frees every object still registered: a host that
+// loads and unloads the plug-in repeatedly must not keep the last cycle's table, stock objects and
+// leftover bitmaps. Constructed at load, so it is destroyed after every function-local static here.
+struct StateTeardown {
+  ~StateTeardown() { ReleaseGdiState(); }
+} g_state_teardown;
+
+}  // namespace
 
 }  // namespace qel::gdi
 
