@@ -789,6 +789,54 @@ bool Converter::Run(const uint8_t* bytes, size_t size, std::vector<uint8_t>* emf
   return true;
 }
 
+// A WMF made from an enhanced metafile carries the original in MFCOMMENT escapes ("WMFC" chunks);
+// the platform hands back that original instead of converting (measured on the corpus: the frame and
+// bounds are the embedded file's). Empty when the chunks are absent or do not add up.
+std::vector<uint8_t> EmbeddedEnhancedMetafile(const uint8_t* bytes, size_t size) {
+  constexpr uint16_t kMetaEscape = 0x0626;
+  constexpr uint16_t kMfComment = 15;
+  constexpr uint32_t kWmfcIdentifier = 0x43464D57;  // "WMFC"
+  constexpr uint32_t kEmfComment = 1;
+  constexpr uint32_t kWmfcVersion = 0x00010000;
+  std::vector<uint8_t> emf;
+  uint32_t expected = 0, chunks = 0, declared_chunks = 0;
+  size_t offset = kMetaHeaderBytes;
+  while (offset + 6 <= size) {
+    ByteReader rec(bytes + offset, size - offset);
+    uint32_t words = 0;
+    uint16_t function = 0;
+    rec.U32(&words);
+    rec.U16(&function);
+    if (words < 3 || words > (size - offset) / 2 || function == kMetaEof) break;
+    uint16_t escape = 0, count = 0;
+    uint32_t id = 0, type = 0, version = 0, flags = 0, record_count = 0, current = 0, remaining = 0, total = 0;
+    uint16_t checksum = 0;
+    ByteReader in(bytes + offset + 6, size_t{words} * 2 - 6);
+    if (function == kMetaEscape && in.U16(&escape) && escape == kMfComment && in.U16(&count) &&
+        in.U32(&id) && id == kWmfcIdentifier && in.U32(&type) && type == kEmfComment &&
+        in.U32(&version) && version == kWmfcVersion && in.U16(&checksum) && in.U32(&flags) &&
+        in.U32(&record_count) && in.U32(&current) && in.U32(&remaining) && in.U32(&total) &&
+        current <= in.remaining()) {
+      if (chunks == 0) {
+        if (total > kMaxEmfFileBytes) return {};
+        expected = total;
+        declared_chunks = record_count;
+      }
+      if (total != expected || emf.size() + current > expected) return {};
+      emf.insert(emf.end(), in.data() + in.offset(), in.data() + in.offset() + current);
+      ++chunks;
+    }
+    offset += size_t{words} * 2;
+  }
+  if (chunks == 0 || chunks != declared_chunks || emf.size() != expected) return {};
+  // The first chunk's checksum makes the 16-bit words of the whole WMF sum to zero; a file whose sum
+  // is off is converted instead (measured: a corpus file edited after the fact is converted).
+  uint16_t sum = 0;
+  for (size_t i = 0; i + 1 < size; i += 2) sum = static_cast<uint16_t>(sum + (bytes[i] | (bytes[i + 1] << 8)));
+  if (sum != 0) return {};
+  return emf;
+}
+
 }  // namespace
 }  // namespace qel::gdi
 
@@ -799,9 +847,17 @@ using namespace qel::gdi;
 HENHMETAFILE WINAPI SetWinMetaFileBits(UINT size, const BYTE* bytes, HDC reference,
                                        const METAFILEPICT* picture) noexcept {
   (void)picture;  // sizing from a picture description is not converted yet
-  if (bytes == nullptr || size < kMetaHeaderBytes || size > kMaxEmfFileBytes / 2) {
+  // An odd byte count is refused (probed: the same WMF converts at 13800 bytes, not at 13801).
+  if (bytes == nullptr || size < kMetaHeaderBytes || size % 2 != 0 || size > kMaxEmfFileBytes / 2) {
     Failed(EmfFail::kBadArgument);
     return nullptr;
+  }
+  if (size >= kMetaHeaderBytes) {
+    const std::vector<uint8_t> embedded = EmbeddedEnhancedMetafile(bytes, size);
+    if (!embedded.empty()) {
+      HENHMETAFILE original = SetEnhMetaFileBits(static_cast<UINT>(embedded.size()), embedded.data());
+      if (original != nullptr) return original;
+    }
   }
   HDC dc = reference != nullptr ? reference : GetDC(nullptr);
   DeviceMetrics device;

@@ -98,4 +98,33 @@ TEST(EmfCorpus, EveryFileValidatesAndPlaysWithoutHarm) {
   RecordProperty("refused", static_cast<int>(refused));
 }
 
+TEST(EmfCorpus, EveryWmfConvertsAndPlaysWithoutHarm) {
+  const fs::path root = QELEMF_CORPUS_DIR;
+  if (!fs::is_directory(root / "wmf")) GTEST_SKIP() << "corpus not found at " << root;
+  size_t converted = 0;
+  for (const char* folder : {"wmf", "bad"}) {
+    for (const fs::path& path : FilesIn(root / folder)) {
+      if (path.extension() != ".wmf") continue;
+      SCOPED_TRACE(path.string());
+      std::vector<uint8_t> bytes = ReadAll(path);
+      // The plug-in hands over mtSize words without the placeable header.
+      if (Le32(bytes, 0) == 0x9AC6CDD7u && bytes.size() >= 22) bytes.erase(bytes.begin(), bytes.begin() + 22);
+      if (bytes.size() < 18) continue;
+      const uint64_t declared = uint64_t{Le32(bytes, 6)} * 2;
+      if (declared < bytes.size()) bytes.resize(static_cast<size_t>(declared));
+      HENHMETAFILE emf = SetWinMetaFileBits(static_cast<UINT>(bytes.size()), bytes.data(), nullptr, nullptr);
+      // Version 3 headers of 9 words convert; the platform refuses the rest.
+      const uint32_t kind = Le32(bytes, 0), version = Le32(bytes, 4) & 0xFFFF;
+      const bool convertible = ((kind & 0xFFFF) == 1 || (kind & 0xFFFF) == 2) && (kind >> 16) == 9 &&
+                               version == 0x300 && bytes.size() % 2 == 0;
+      if (std::string(folder) == "wmf") EXPECT_EQ(emf != nullptr, convertible);
+      if (emf == nullptr) continue;
+      ++converted;
+      PlayIntoCanvas(emf);
+      EXPECT_TRUE(DeleteEnhMetaFile(emf));
+    }
+  }
+  EXPECT_GT(converted, 0u);
+}
+
 }  // namespace

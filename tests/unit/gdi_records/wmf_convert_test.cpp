@@ -229,3 +229,40 @@ TEST_F(WmfConvert, DibRecordsKeepOnlyBiClrUsedTableEntries) {
 }
 
 }  // namespace
+
+namespace {
+
+// A WMF that carries an EMF in one "WMFC" comment, its checksum set so the WMF's words sum to zero.
+Bytes WmfCarrying(const Bytes& emf, bool good_checksum) {
+  qel::test::ByteSink c;
+  for (uint8_t ch : {'W', 'M', 'F', 'C'}) c.U8(ch);
+  c.U32(1);           // an EMF comment
+  c.U32(0x00010000);  // version
+  c.U16(0);           // checksum, patched below
+  c.U32(0);           // flags
+  c.U32(1);           // one chunk
+  c.U32(static_cast<uint32_t>(emf.size()));
+  c.U32(0);           // nothing remaining
+  c.U32(static_cast<uint32_t>(emf.size()));
+  c.Append(emf);
+  Bytes wmf = WmfWriter().Escape(15, c.bytes()).Rectangle(1, 1, 3, 3).Finish();
+  size_t at = 0;
+  while (std::memcmp(&wmf[at], "WMFC", 4) != 0) ++at;
+  uint16_t sum = 0;
+  for (size_t i = 0; i + 1 < wmf.size(); i += 2) sum = static_cast<uint16_t>(sum + (wmf[i] | (wmf[i + 1] << 8)));
+  const uint16_t checksum = static_cast<uint16_t>(0u - sum + (good_checksum ? 0 : 1));
+  P16(wmf, at + 12, checksum);
+  return wmf;
+}
+
+TEST_F(WmfConvert, AnEmbeddedEnhancedMetafileComesBackWhenItsChecksumHolds) {
+  const Bytes emf = qel::test::EmfWriter(RECTL{0, 0, 30000, 22500}).Rectangle(0, 0, 5, 5).Finish();
+  const std::vector<uint8_t> original = Convert(WmfCarrying(emf, true));
+  ASSERT_EQ(original.size(), emf.size());
+  EXPECT_EQ(std::memcmp(original.data(), emf.data(), emf.size()), 0);
+  const std::vector<uint8_t> converted = Convert(WmfCarrying(emf, false));
+  ASSERT_GE(converted.size(), 108u);
+  EXPECT_EQ(At(converted, 32), 52);  // the frame of the converted records, not 30000
+}
+
+}  // namespace
