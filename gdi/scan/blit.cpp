@@ -37,7 +37,7 @@ void CoveredRange(int32_t x, int32_t w, int64_t* lo, int64_t* hi) {
 }  // namespace
 
 bool AxisMap::Build(int32_t sx, int32_t sw, int32_t src_extent, int32_t dx, int32_t dw, int32_t vis_lo,
-                    int32_t vis_hi) {
+                    int32_t vis_hi, bool keep_last_on_single) {
   int64_t lo = 0, hi = 0;
   CoveredRange(dx, dw, &lo, &hi);
   const int64_t rect_lo = lo, rect_hi = hi;
@@ -88,8 +88,8 @@ bool AxisMap::Build(int32_t sx, int32_t sw, int32_t src_extent, int32_t dx, int3
       // every k that lands on i (COLORONCOLOR keeps the last one in walk order).
       klo = std::max<int64_t>(0, CeilDiv(2 * sabs * i + 1 - dabs, 2 * dabs));
       khi = std::min<int64_t>(sabs - 1, CeilDiv(2 * sabs * (i + 1) + 1 - dabs, 2 * dabs) - 1);
-      // Shrinking onto a single unmirrored pixel leaves out the last source pixel.
-      if (dabs == 1 && sw > 0 && dw > 0) khi = sabs - 2;
+      // Shrinking a bitmap onto a single unmirrored pixel leaves out the last source pixel.
+      if (dabs == 1 && sw > 0 && dw > 0 && !keep_last_on_single) khi = sabs - 2;
     }
     // Source pixels outside the bitmap drop out of the group; a group left empty draws nothing.
     int64_t kin_lo = 0, kin_hi = 0;
@@ -394,9 +394,9 @@ BlitFail StretchBlit(const BlitTarget& dst, BlitRect dst_rect, const BlitSource&
   const RECT vis = VisibleBounds(dst);
   AxisMap xmap, ymap;
   if (!xmap.Build(src_rect.x, src_rect.width, src.surface->width, dst_rect.x, dst_rect.width, vis.left,
-                  vis.right) ||
+                  vis.right, src.packed) ||
       !ymap.Build(src_rect.y, src_rect.height, src.surface->height, dst_rect.y, dst_rect.height, vis.top,
-                  vis.bottom)) {
+                  vis.bottom, src.packed)) {
     return BlitFail::kNoMemory;
   }
   if (xmap.empty() || ymap.empty()) return BlitFail::kNone;

@@ -45,6 +45,9 @@ struct BlitSource {
   // such destination pixels are left alone. Row y starts at coverage + y * coverage_step.
   const uint8_t* coverage = nullptr;
   ptrdiff_t coverage_step = 0;
+  // True for a caller's DIB bits (StretchDIBits): shrinking onto one pixel then keeps every source
+  // pixel, where a bitmap source (StretchBlt) leaves the last one out.
+  bool packed = false;
 };
 
 enum class BlitFail : uint8_t { kNone, kBadArgument, kNeedsSource, kNoMemory, kTooLarge };

@@ -23,7 +23,7 @@ class AxisMap {
   // (sx, sw) and (dx, dw) as BlitRect gives them; vis_lo..vis_hi the visible destination range.
   // False only when the table cannot be allocated.
   bool Build(int32_t sx, int32_t sw, int32_t src_extent, int32_t dx, int32_t dw, int32_t vis_lo,
-             int32_t vis_hi);
+             int32_t vis_hi, bool keep_last_on_single = false);
   bool empty() const { return hi_ <= lo_; }
   int32_t lo() const { return lo_; }
   int32_t hi() const { return hi_; }

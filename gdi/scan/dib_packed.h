@@ -40,7 +40,9 @@ class DibImage {
  public:
   // rows: how many stored rows the bits hold (SetDIBitsToDevice's scan count; the height otherwise).
   PackedDibFail Open(const PackedDib& dib, const uint8_t* bits, size_t bits_size, int32_t rows);
-  BlitSource Source() const { return BlitSource{&surface_, SurfaceKind::kDib, coverage_top_, coverage_step_}; }
+  BlitSource Source() const {
+    return BlitSource{&surface_, SurfaceKind::kDib, coverage_top_, coverage_step_, /*packed=*/true};
+  }
   const DibSurface& surface() const { return surface_; }
 
  private:

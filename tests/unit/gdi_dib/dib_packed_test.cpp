@@ -181,6 +181,15 @@ TEST(StretchDibBits, SourceRowsCountFromTheBottomForBothOrientations) {
   }
 }
 
+TEST(StretchDibBits, ShrinkingOntoOnePixelKeepsTheLastColumn) {
+  Picture p(4, false);
+  TestDib dst(1, 1, DibFormat{8}, true, BlueTable());
+  BlitTarget t{&dst.surface(), SurfaceKind::kDib, nullptr};
+  StretchDibBits(t, BlitRect{0, 0, 1, 1}, p.dib, p.bits.data(), p.bits.size(), BlitRect{0, 0, 4, 1}, nullptr, kSrcCopy,
+                 StretchMode::kColorOnColor, BlitColors{});
+  EXPECT_EQ(dst.At(0, 0), 3u);  // a StretchBlt from a bitmap would take column 2
+}
+
 TEST(StretchDibBits, ShortBitsAndNegativeSourceHeightsDrawNothing) {
   Picture p(4, false);
   TestDib dst(4, 4, DibFormat{8}, true, BlueTable());
