@@ -157,7 +157,10 @@ struct RealPen {
   bool null = true;
   int32_t device_width = 1;
   bool inside_frame = false;
+  WideCap cap = WideCap::kRound;
   COLORREF color = 0;
+
+  WidePen Wide(int rop2) const { return WidePen{device_width, pen.pixel, rop2, cap}; }
 };
 
 void Realise(const Target& t, const Pen* pen, RealPen* out) {
@@ -196,6 +199,8 @@ void Realise(const Target& t, const Pen* pen, RealPen* out) {
     out->device_width = w >= 2 ? static_cast<int32_t>(std::min(w, 1.0e6)) : 1;
     if (out->device_width > 1) c.style = PS_SOLID;  // a widened dash draws solid (probed)
   }
+  if (pen->extended && pen->IsGeometric() && (pen->style & PS_ENDCAP_MASK) == PS_ENDCAP_FLAT)
+    out->cap = WideCap::kFlat;
 }
 
 bool ToDevicePoints(const Dc& dc, const POINT* pts, size_t n, std::vector<POINT>* out) {
@@ -206,75 +211,10 @@ bool ToDevicePoints(const Dc& dc, const POINT* pts, size_t n, std::vector<POINT>
   return true;
 }
 
-// Whether the disc inside box certainly covers every pixel of area (a margin of two pixels keeps
-// the rasteriser's own edge rule out of the question).
-bool DiscCovers(const RECT& box, const RECT& area) {
-  const double cx = (static_cast<double>(box.left) + box.right) / 2;
-  const double cy = (static_cast<double>(box.top) + box.bottom) / 2;
-  const double r = (static_cast<double>(box.right) - box.left) / 2 - 2;
-  if (r <= 0) return false;
-  const double xs[2] = {area.left - cx, area.right - cx}, ys[2] = {area.top - cy, area.bottom - cy};
-  for (double x : xs)
-    for (double y : ys)
-      if (x * x + y * y >= r * r) return false;
-  return true;
-}
-
-bool Misses(const RECT& box, const RECT& area) {
-  return box.right <= area.left || box.left >= area.right || box.bottom <= area.top || box.top >= area.bottom;
-}
-
-// Wide pens: each segment as a filled quadrilateral and each vertex as a disc of the pen's width
-// (round caps and joins, the platform's default for wide pens). Close to the platform, not exact.
-// A file controls both the width and the vertex count, so the work per vertex stays bounded by the
-// clip: discs and segments off it are skipped, a disc over all of it becomes a rectangle fill, and a
-// vertex repeating the previous one adds nothing.
-void WidePolyline(const Target& t, const POINT* pts, size_t n, const RealPen& pen, bool closed) {
-  if (t.clip.IsEmpty()) return;
-  const RECT area = t.clip.Bounds();
-  RealBrush solid;
-  solid.fill.kind = BrushFill::Kind::kSolid;
-  solid.fill.solid = pen.pen.pixel;
-  const int rop2 = t.dc->state.rop2;
-  const double half = pen.device_width / 2.0;
-  const LONG reach = pen.device_width / 2 + 2;
-  const size_t segments = closed ? n : (n ? n - 1 : 0);
-  for (size_t i = 0; i < segments; ++i) {
-    const POINT a = pts[i], b = pts[(i + 1) % n];
-    const RECT span{std::min(a.x, b.x) - reach, std::min(a.y, b.y) - reach, std::max(a.x, b.x) + reach,
-                    std::max(a.y, b.y) + reach};
-    if (Misses(span, area)) continue;
-    const double dx = static_cast<double>(b.x) - a.x, dy = static_cast<double>(b.y) - a.y;
-    // The offset is normalised by the larger component, not the length (probed: a 45-degree line of
-    // width 3 is six pixels across each row, as if swept by a square).
-    const double len = std::max(std::fabs(dx), std::fabs(dy));
-    if (len > 0) {
-      const double nx = -dy / len * half, ny = dx / len * half;
-      POINT quad[4] = {{RoundToDevice(a.x + nx), RoundToDevice(a.y + ny)},
-                       {RoundToDevice(b.x + nx), RoundToDevice(b.y + ny)},
-                       {RoundToDevice(b.x - nx), RoundToDevice(b.y - ny)},
-                       {RoundToDevice(a.x - nx), RoundToDevice(a.y - ny)}};
-      const INT four = 4;
-      FillPolygon(t.surface, t.clip_view, quad, &four, 1, WINDING, solid.fill, rop2);
-    }
-  }
-  for (size_t i = 0; i < n; ++i) {
-    if (i > 0 && pts[i].x == pts[i - 1].x && pts[i].y == pts[i - 1].y) continue;
-    const LONG l = pts[i].x - pen.device_width / 2, tp = pts[i].y - pen.device_width / 2;
-    const RECT disc{l, tp, l + pen.device_width, tp + pen.device_width};
-    if (Misses(disc, area)) continue;
-    if (DiscCovers(disc, area)) {
-      FillRects(t.surface, t.clip_view, &area, 1, solid.fill, rop2);
-      continue;
-    }
-    FillEllipse(t.surface, t.clip_view, disc, solid.fill, rop2);
-  }
-}
-
 void StrokePolyline(const Target& t, const std::vector<POINT>& pts, const RealPen& pen, bool closed) {
   if (pen.null || pts.empty()) return;
   if (pen.device_width > 1) {
-    WidePolyline(t, pts.data(), pts.size(), pen, closed);
+    WidePolyline(t.surface, t.clip_view, pts.data(), pts.size(), closed, pen.Wide(t.dc->state.rop2));
     return;
   }
   if (closed) {
@@ -285,9 +225,15 @@ void StrokePolyline(const Target& t, const std::vector<POINT>& pts, const RealPe
   }
 }
 
-std::vector<POINT> RectCorners(const RECT& r) {
-  return {{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}};
+// PS_INSIDEFRAME keeps a wide frame inside the box: the stroked box shrinks by the pen's half width
+// on each side, the larger half towards the top left as even pens lean that way (probed on
+// Rectangle(5,5,30,20) with widths 2..8: the frame covers x 5..29, y 5..19 every time).
+RECT InsideFrame(const RECT& r, int32_t width) {
+  const RECT n{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
+               std::max(r.top, r.bottom)};
+  return {n.left + width / 2, n.top + width / 2, n.right - (width - 1) / 2, n.bottom - (width - 1) / 2};
 }
+
 
 }  // namespace
 
@@ -391,11 +337,17 @@ BOOL WINAPI PolyPolygon(HDC hdc, const POINT* points, const INT* counts, int pol
   ToDevicePoints(*t.dc, points, static_cast<size_t>(total), &dev);
   RealBrush brush;
   Realise(t, t.dc->state.brush.get(), &brush);
+  RealPen pen;
+  Realise(t, t.dc->state.pen.get(), &pen);
+  if (!pen.null && pen.device_width > 1) {
+    // The interior is what the stroke leaves; the union is painted once.
+    PolygonWideDevice(t.surface, t.clip_view, dev.data(), counts, static_cast<size_t>(polygons),
+                      t.dc->state.poly_fill_mode, pen.Wide(t.dc->state.rop2), brush.fill, t.dc->state.rop2);
+    return TRUE;
+  }
   if (brush.fill.kind != BrushFill::Kind::kNull)
     FillPolygon(t.surface, t.clip_view, dev.data(), counts, static_cast<size_t>(polygons),
                 t.dc->state.poly_fill_mode, brush.fill, t.dc->state.rop2);
-  RealPen pen;
-  Realise(t, t.dc->state.pen.get(), &pen);
   size_t at = 0;
   for (int i = 0; i < polygons; ++i) {
     std::vector<POINT> figure(dev.begin() + static_cast<ptrdiff_t>(at),
@@ -437,18 +389,11 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) noexcep
     RectangleDevice(t.surface, t.clip_view, r, pen.null ? nullptr : &pen.pen, brush.fill, dc.state.rop2);
     return TRUE;
   }
-  // Wide frame: centred on the outline, or inside it for PS_INSIDEFRAME.
-  RECT n{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right) - 1,
-         std::max(r.top, r.bottom) - 1};
-  if (pen.inside_frame) {
-    const LONG inset = pen.device_width / 2;
-    n = {n.left + inset, n.top + inset, n.right - inset, n.bottom - inset};
-  }
-  if (brush.fill.kind != BrushFill::Kind::kNull) {
-    const RECT inner{n.left, n.top, n.right, n.bottom};
-    FillRects(t.surface, t.clip_view, &inner, 1, brush.fill, dc.state.rop2);
-  }
-  StrokePolyline(t, RectCorners(n), pen, true);
+  // A wide PS_INSIDEFRAME frame stays inside the box in GM_COMPATIBLE only; in GM_ADVANCED it is
+  // centred on the outline like any wide pen (probed).
+  const bool inside = pen.inside_frame && dc.state.graphics_mode != GM_ADVANCED;
+  RectangleWideDevice(t.surface, t.clip_view, inside ? InsideFrame(r, pen.device_width) : r,
+                      pen.Wide(dc.state.rop2), brush.fill, dc.state.rop2);
   return TRUE;
 }
 
@@ -468,19 +413,9 @@ BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) noexcept 
     EllipseDevice(t.surface, t.clip_view, r, pen.null ? nullptr : &pen.pen, brush.fill, dc.state.rop2);
     return TRUE;
   }
-  // Wide outline: the filled outer ellipse in the pen colour, then the interior with the brush.
-  const LONG h = pen.inside_frame ? 0 : pen.device_width / 2;
-  const RECT n{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
-               std::max(r.top, r.bottom)};
-  RealBrush ink;
-  ink.fill.kind = BrushFill::Kind::kSolid;
-  ink.fill.solid = pen.pen.pixel;
-  const RECT outer{n.left - h, n.top - h, n.right + h, n.bottom + h};
-  FillEllipse(t.surface, t.clip_view, outer, ink.fill, dc.state.rop2);
-  const LONG w = pen.device_width;
-  const RECT inner{outer.left + w, outer.top + w, outer.right - w, outer.bottom - w};
-  if (brush.fill.kind != BrushFill::Kind::kNull && inner.right > inner.left && inner.bottom > inner.top)
-    FillEllipse(t.surface, t.clip_view, inner, brush.fill, dc.state.rop2);
+  // A wide PS_INSIDEFRAME outline stays inside the box in both graphics modes (probed).
+  EllipseWideDevice(t.surface, t.clip_view, pen.inside_frame ? InsideFrame(r, pen.device_width) : r,
+                    pen.Wide(dc.state.rop2), brush.fill, dc.state.rop2);
   return TRUE;
 }
 
