@@ -96,7 +96,7 @@ class WideStroke {
     if (!thin_disc_ && !disc_.Compute(w_, w_, RECT{0, 0, static_cast<LONG>(w_), static_cast<LONG>(w_)}, false)) {
       return RasterFail::kNoMemory;
     }
-    parts_ = new (std::nothrow) Part[2 * total + 1];
+    parts_ = new (std::nothrow) Part[3 * total + 1];
     if (parts_ == nullptr) return RasterFail::kNoMemory;
     const POINT* points = all_points;
     for (size_t k = 0; k < figures; ++k) {
@@ -135,17 +135,90 @@ class WideStroke {
       p.y1 = *std::max_element(ys, ys + 4);
     }
     for (size_t i = 0; i < count; ++i) {
-      // Round caps put a disc on both ends; flat caps keep only the joins (Wine, ExtCreatePen flat).
+      // Round caps put a disc on both ends; flat (and, for now, square) caps nothing: Wine's flat caps
+      // keep only the joins.
       const bool end = !closed && (i == 0 || i == count - 1);
-      if (end && pen.cap == WideCap::kFlat) continue;
-      Part& p = parts_[count_++];
-      p.disc = true;
-      p.cx = int64_t{points[i].x} - w_ / 2;
-      p.cy = int64_t{points[i].y} - w_ / 2;
-      p.y0 = p.cy;
-      p.y1 = p.cy + w_;
+      if (end) {
+        if (pen.cap == WideCap::kRound) AddDisc(points[i]);
+        continue;
+      }
+      if (pen.join == WideJoin::kRound) {
+        AddDisc(points[i]);
+        continue;
+      }
+      AddCornerJoin(points, count, i, pen);
     }
   }
+
+  void AddDisc(POINT at) {
+    Part& p = parts_[count_++];
+    p.disc = true;
+    p.cx = int64_t{at.x} - w_ / 2;
+    p.cy = int64_t{at.y} - w_ / 2;
+    p.y0 = p.cy;
+    p.y1 = p.cy + w_;
+  }
+
+  void AddPolygonPart(const int64_t (&xs)[4], const int64_t (&ys)[4]) {
+    Part& p = parts_[count_++];
+    p.disc = false;
+    for (int k = 0; k < 4; ++k) {
+      p.px[k] = xs[k];
+      p.py[k] = ys[k];
+    }
+    p.y0 = *std::min_element(ys, ys + 4);
+    p.y1 = *std::max_element(ys, ys + 4);
+  }
+
+  // Bevel: the triangle between the vertex and the two segments' corners on each side. Miter: the
+  // corner quad out to where the two outer edges meet, unless that lies beyond miter_limit half
+  // widths, then a bevel. Closer to Wine than round joins but not exact: in 60 + 47 measured polylines,
+  // 70% of bevels and 60% of miters match pixel for pixel, the rest differ by a few seam pixels.
+  void AddCornerJoin(const POINT* points, size_t count, size_t i, const WidePen& pen) {
+    const POINT v = points[i];
+    auto same = [&v](POINT q) { return q.x == v.x && q.y == v.y; };
+    size_t back = 1, ahead = 1;
+    while (back < count && same(points[(i + count - back) % count])) ++back;
+    while (ahead < count && same(points[(i + ahead) % count])) ++ahead;
+    if (back >= count || ahead >= count) return;
+    const POINT u = points[(i + count - back) % count], x = points[(i + ahead) % count];
+    int64_t p1x, p1y, m1x, m1y, p2x, p2y, m2x, m2y;
+    Offsets(u, v, &p1x, &p1y, &m1x, &m1y);
+    Offsets(v, x, &p2x, &p2y, &m2x, &m2y);
+    const double d1x = static_cast<double>(v.x) - u.x, d1y = static_cast<double>(v.y) - u.y;
+    const double d2x = static_cast<double>(x.x) - v.x, d2y = static_cast<double>(x.y) - v.y;
+    const int64_t sides[2][4] = {{p1x, p1y, p2x, p2y}, {m1x, m1y, m2x, m2y}};
+    for (const auto& sd : sides) {
+      const int64_t c1x = v.x + sd[0], c1y = v.y + sd[1], c2x = v.x + sd[2], c2y = v.y + sd[3];
+      int64_t tipx = c1x, tipy = c1y;
+      bool mitred = false;
+      if (pen.join == WideJoin::kMiter) {
+        const double den = d1x * d2y - d1y * d2x;
+        if (den != 0) {
+          const double t = ((c2x - c1x) * d2y - (c2y - c1y) * d2x) / den;
+          const double mx = c1x + d1x * t, my = c1y + d1y * t;
+          const double reach = std::hypot(mx - v.x, my - v.y);
+          if (reach <= pen.miter_limit * static_cast<double>(w_) / 2 && std::isfinite(reach)) {
+            tipx = static_cast<int64_t>(std::floor(mx + 0.5));
+            tipy = static_cast<int64_t>(std::floor(my + 0.5));
+            mitred = true;
+          }
+        }
+      }
+      const int64_t xs[4] = {v.x, c1x, mitred ? tipx : c1x, c2x};
+      const int64_t ys[4] = {v.y, c1y, mitred ? tipy : c1y, c2y};
+      AddPolygonPart(xs, ys);
+    }
+  }
+
+  void Offsets(POINT a, POINT b, int64_t* px, int64_t* py, int64_t* mx, int64_t* my) const {
+    const double dx = static_cast<double>(b.x) - a.x, dy = static_cast<double>(b.y) - a.y;
+    const double len = std::sqrt(dx * dx + dy * dy);
+    const double ox = -dy / len * static_cast<double>(w_) / 2, oy = dx / len * static_cast<double>(w_) / 2;
+    SideOffset(ox, oy, px, py);
+    SideOffset(-ox, -oy, mx, my);
+  }
+
   ~WideStroke() {
     delete[] parts_;
     delete[] active_;

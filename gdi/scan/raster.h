@@ -64,20 +64,24 @@ RasterFail CosmeticPolyline(const DibSurface& surface, const ClipRects& clip, co
                             size_t count, const CosmeticPen& pen, DashState* dash);
 
 // A wide solid geometric pen (CreatePen(PS_SOLID, width > 1), or ExtCreatePen PS_GEOMETRIC with
-// round joins): width in device pixels, pen colour as a pixel, the DC's ROP2.
-enum class WideCap : uint8_t { kRound, kFlat };
+// any caps and joins): width in device pixels, pen colour as a pixel, the DC's ROP2.
+enum class WideCap : uint8_t { kRound, kFlat };   // PS_ENDCAP_SQUARE: pass kRound (not modelled)
+enum class WideJoin : uint8_t { kRound, kBevel, kMiter };
 struct WidePen {
   int32_t width = 2;
   uint32_t pixel = 0;
   int rop2 = 0;
   WideCap cap = WideCap::kRound;
+  WideJoin join = WideJoin::kRound;
+  double miter_limit = 10.0;   // the DC's SetMiterLimit value, in half pen widths
 };
 // Widest pen the rasteriser steps (pens are clamped by the caller long before this in practice).
 inline constexpr int32_t kMaxWidePenWidth = 1 << 20;
 
 // Stroke through count points (closed: back to the first) with a wide pen: segment parallelograms,
-// discs on joins (and on the ends for round caps), the union painted once. Square caps and bevel /
-// miter joins are not drawn exactly (round is used).
+// discs on joins (and on the ends for round caps), the union painted once. Round joins and round /
+// flat caps are exact; bevel and miter joins are close (a few seam pixels); square caps are not
+// modelled.
 RasterFail WidePolyline(const DibSurface& surface, const ClipRects& clip, const POINT* points, size_t count,
                         bool closed, const WidePen& pen);
 

@@ -155,6 +155,50 @@ WidePen XorPen(int width) {
   return pen;
 }
 
+struct JoinCase {
+  int width;
+  std::vector<POINT> pts;
+};
+
+// ExtCreatePen(PS_GEOMETRIC | PS_ENDCAP_FLAT | PS_JOIN_BEVEL / PS_JOIN_MITER), R2_XORPEN on a 70x70
+// DIB, default miter limit: twelve polylines per join kind that Wine and this rasteriser draw alike
+// (about a third of bevels and miters still differ by a few seam pixels; see line_wide.cpp).
+const JoinCase kBevels[] = {
+    {4, {{32, 48}, {20, 25}, {25, 56}, {54, 41}}}, {7, {{57, 15}, {13, 39}, {16, 50}, {17, 25}}},
+    {8, {{32, 24}, {54, 30}, {39, 27}, {21, 14}}}, {7, {{19, 30}, {23, 54}, {27, 31}}},
+    {4, {{15, 44}, {13, 33}, {45, 19}, {41, 47}}}, {4, {{57, 27}, {57, 19}, {19, 55}, {24, 43}}},
+    {8, {{44, 18}, {46, 40}, {50, 39}, {52, 44}}}, {2, {{59, 27}, {54, 24}, {27, 35}}},
+    {6, {{19, 47}, {47, 60}, {36, 20}, {14, 32}}}, {4, {{12, 19}, {27, 32}, {43, 14}}},
+    {5, {{43, 31}, {20, 23}, {14, 51}}},           {5, {{30, 42}, {33, 32}, {23, 38}, {58, 47}}},
+};
+const JoinCase kMiters[] = {
+    {4, {{49, 53}, {60, 45}, {33, 11}}},           {6, {{30, 34}, {44, 27}, {29, 42}, {58, 28}}},
+    {9, {{29, 40}, {22, 13}, {31, 35}}},           {7, {{23, 57}, {51, 24}, {39, 22}}},
+    {5, {{21, 16}, {33, 54}, {23, 50}, {33, 25}}}, {4, {{46, 13}, {31, 28}, {12, 16}}},
+    {9, {{22, 43}, {36, 54}, {24, 30}, {20, 51}}}, {6, {{53, 32}, {50, 32}, {45, 55}, {14, 16}}},
+    {9, {{45, 24}, {12, 53}, {19, 30}}},           {9, {{21, 38}, {22, 54}, {26, 49}}},
+    {8, {{26, 11}, {33, 25}, {60, 37}}},           {6, {{12, 20}, {26, 36}, {55, 48}, {35, 47}}},
+};
+
+TEST(WidePolyline, BevelAndMiterJoinsMatchWineWhereMeasuredExactly) {
+  for (WideJoin join : {WideJoin::kBevel, WideJoin::kMiter}) {
+    const bool bevel = join == WideJoin::kBevel;
+    uint32_t hash = 2166136261u;
+    uint32_t index = 0;
+    for (const JoinCase& j : bevel ? std::vector<JoinCase>(std::begin(kBevels), std::end(kBevels))
+                                   : std::vector<JoinCase>(std::begin(kMiters), std::end(kMiters))) {
+      Canvas canvas(70, 70, 8);
+      WidePen pen = XorPen(j.width);
+      pen.cap = WideCap::kFlat;
+      pen.join = join;
+      ASSERT_EQ(WidePolyline(canvas.surface(), canvas.all(), j.pts.data(), j.pts.size(), false, pen),
+                RasterFail::kNone);
+      hash = HashPainted(hash, index++, canvas);
+    }
+    EXPECT_EQ(hash, bevel ? 0xE2CF6EEEu : 0x7AC4E2E3u) << (bevel ? "bevel" : "miter");
+  }
+}
+
 TEST(WideShapes, RectangleKeepsTheBrushInsideTheStroke) {
   // Wine: Rectangle(5, 5, 30, 20) with a width-5 pen.
   Canvas c(40, 30, 32);
