@@ -28,6 +28,7 @@ struct HalftoneAxis {
 // Clipping the source to the bitmap re-scales the stretch instead of keeping the original ratio: the
 // destination is cut to floor(...) - 1 on the left and floor(...) + 1 on the right of the mapped
 // source; a destination cut by visibility maps back through the original ratio the same way.
+// Mirrored and cut by the bitmap at once, the platform reads outside the cut; that is not copied.
 bool ClipHalftoneAxis(int32_t sx, int32_t sw, int32_t extent, int32_t dx, int32_t dw, int32_t vis_lo,
                       int32_t vis_hi, HalftoneAxis* out) {
   const int64_t sabs = sw < 0 ? -static_cast<int64_t>(sw) : sw;
@@ -58,7 +59,7 @@ bool ClipHalftoneAxis(int32_t sx, int32_t sw, int32_t extent, int32_t dx, int32_
   out->d_hi = static_cast<int32_t>(vis_r);
   out->s_lo = static_cast<int32_t>(s_lo);
   out->s_count = static_cast<int32_t>(s_hi - s_lo);
-  out->mirror = (sw < 0) != (dw < 0);
+  out->mirror = mirror;
   return true;
 }
 
@@ -82,7 +83,8 @@ void SampleAxis(int32_t src_count, int32_t dst_count, int32_t j, Sample* out) {
   const int shift = 24 - exp;
   const unsigned __int128 pos = static_cast<unsigned __int128>(mant) * static_cast<uint64_t>(j);
   const unsigned __int128 whole = shift >= 0 ? (pos >> shift) : (pos << -shift);
-  const uint64_t frac = shift > 0 ? static_cast<uint64_t>(pos & ((static_cast<unsigned __int128>(1) << shift) - 1)) : 0;
+  const unsigned __int128 low_mask = shift > 0 ? (static_cast<unsigned __int128>(1) << shift) - 1 : 0;
+  const uint64_t frac = static_cast<uint64_t>(pos & low_mask);
   if (whole >= static_cast<unsigned __int128>(src_count - 1)) {
     out->i0 = out->i1 = src_count - 1;
     return;
@@ -136,7 +138,8 @@ BlitFail HalftoneBlit(const BlitTarget& dst, BlitRect dst_rect, const BlitSource
     const int32_t y0 = source_y(sy.i0), y1 = source_y(sy.i1);
     const uint8_t* row0 = s.top_row + static_cast<ptrdiff_t>(y0) * s.row_step;
     const uint8_t* row1 = s.top_row + static_cast<ptrdiff_t>(y1) * s.row_step;
-    const uint8_t* cov0 = src.coverage != nullptr ? src.coverage + static_cast<ptrdiff_t>(y0) * src.coverage_step : nullptr;
+    const uint8_t* cov0 =
+        src.coverage != nullptr ? src.coverage + static_cast<ptrdiff_t>(y0) * src.coverage_step : nullptr;
     for (size_t i = 0; i < width; ++i) {
       const Sample& sx = xs[i];
       const int32_t x0 = source_x(sx.i0), x1 = source_x(sx.i1);

@@ -101,7 +101,9 @@ PackedDibFail ParsePackedDib(const uint8_t* info, size_t info_size, uint32_t usa
     case BI_RGB: break;
     case BI_RLE8: if (d.bit_count != 8 || d.top_down) return Failed(PackedDibFail::kBadFormat); break;
     case BI_RLE4: if (d.bit_count != 4 || d.top_down) return Failed(PackedDibFail::kBadFormat); break;
-    case BI_BITFIELDS: if (d.bit_count != 16 && d.bit_count != 32) return Failed(PackedDibFail::kBadFormat); break;
+    case BI_BITFIELDS:
+      if (d.bit_count != 16 && d.bit_count != 32) return Failed(PackedDibFail::kBadFormat);
+      break;
     default: return Failed(PackedDibFail::kBadFormat);
   }
   // An RLE stream is as long as the header says; a zero length is refused as the platform does.
@@ -130,7 +132,9 @@ PackedDibFail ParsePackedDib(const uint8_t* info, size_t info_size, uint32_t usa
 
   if (d.bit_count <= 8) {
     const size_t per_entry = usage == DIB_PAL_COLORS ? 2 : entry_bytes;
-    if (!in.Has(at, static_cast<size_t>(declared_colors) * per_entry)) return Failed(PackedDibFail::kTruncated);
+    if (!in.Has(at, static_cast<size_t>(declared_colors) * per_entry)) {
+      return Failed(PackedDibFail::kTruncated);
+    }
     for (uint32_t i = 0; i < declared_colors; ++i) {
       RGBQUAD& q = d.colors[i];
       if (usage == DIB_PAL_COLORS) {

@@ -136,7 +136,8 @@ RleFail DecodeRle(const uint8_t* data, size_t size, bool rle4, int32_t width, in
         if (!in.Has(bytes)) return RleFail::kTruncated;
         const uint8_t* p = in.Here();
         for (uint32_t i = 0; i < n; ++i, ++x) {
-          const uint8_t index = rle4 ? static_cast<uint8_t>((i & 1) ? (p[i >> 1] & 0x0F) : (p[i >> 1] >> 4)) : p[i];
+          const uint8_t packed = p[rle4 ? (i >> 1) : i];
+          const uint8_t index = rle4 ? static_cast<uint8_t>((i & 1) ? (packed & 0x0F) : (packed >> 4)) : packed;
           row.Put(x, index);
         }
         in.Skip(bytes);
