@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "blit.h"
 #include "dc.h"
 #include "dib_info.h"
 #include "handle_table.h"
@@ -108,8 +109,10 @@ void CopyRows(const DibSurface& src, int32_t src_y0, const DibSurface& dst, int3
     } else {
       // Bits past the last pixel of a row come back clear (probed on 1 bpp, width 13).
       std::memset(d, 0, dst_stride);
-      for (int32_t x = 0; x < width; ++x)
-        WritePixel(dst, x, dst_y0 + r, ColorToPixel(dst, PixelToColor(src, ReadPixel(src, x, src_y0 + r))));
+      // The blit room's conversion, so colours land on the same indices as a SRCCOPY blit's (direct
+      // colours reach an 8-bit table through its 5-bit lookup).
+      ConvertPixels(dst, SurfaceKind::kDib, 0, dst_y0 + r, src, SurfaceKind::kDib, 0, src_y0 + r, width, 1,
+                    BlitColors{});
     }
     if (dst_stride > used) std::memset(d + used, 0, dst_stride - used);
   }
