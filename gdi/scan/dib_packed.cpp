@@ -203,8 +203,15 @@ PackedDibFail DibImage::Open(const PackedDib& dib, const uint8_t* bits, size_t b
     return PackedDibFail::kNone;
   }
 
+  if (dib.stride == 0) return Failed(PackedDibFail::kTruncated);
+  // Top-down rows start at the buffer, so a short buffer only loses rows at the bottom; bottom-up
+  // rows are placed from the end of the buffer and need all of them.
+  if (dib.top_down && bits_size / dib.stride < static_cast<uint64_t>(rows)) {
+    rows = static_cast<int32_t>(bits_size / dib.stride);
+    if (rows == 0) return Failed(PackedDibFail::kTruncated);
+  }
   const uint64_t need = static_cast<uint64_t>(dib.stride) * static_cast<uint64_t>(rows);
-  if (dib.stride == 0 || need > bits_size) return Failed(PackedDibFail::kTruncated);
+  if (need > bits_size) return Failed(PackedDibFail::kTruncated);
   surface_.height = rows;
   const ptrdiff_t stride = static_cast<ptrdiff_t>(dib.stride);
   // The stored rows run top-down or bottom-up; the surface always starts at the top visible row.

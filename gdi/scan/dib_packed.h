@@ -39,6 +39,7 @@ PackedDibFail ParsePackedDib(const uint8_t* info, size_t info_size, uint32_t usa
 class DibImage {
  public:
   // rows: how many stored rows the bits hold (SetDIBitsToDevice's scan count; the height otherwise).
+  // A top-down DIB whose buffer is short keeps the rows that are there; bottom-up needs them all.
   PackedDibFail Open(const PackedDib& dib, const uint8_t* bits, size_t bits_size, int32_t rows);
   BlitSource Source() const {
     return BlitSource{&surface_, SurfaceKind::kDib, coverage_top_, coverage_step_, /*packed=*/true};
