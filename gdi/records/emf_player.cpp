@@ -419,6 +419,23 @@ bool EmfPlayer::PlayObjectRecord(const EmfRecord& r) {
       StoreObject(index, CreatePalette(palette));
       return true;
     }
+    case EMR_EXTCREATEFONTINDIRECTW: {
+      LOGFONTW font{};
+      if (!in.U32(&index) || !in.I32(&font.lfHeight) || !in.I32(&font.lfWidth) ||
+          !in.I32(&font.lfEscapement) || !in.I32(&font.lfOrientation) || !in.I32(&font.lfWeight) ||
+          !in.U8(&font.lfItalic) || !in.U8(&font.lfUnderline) || !in.U8(&font.lfStrikeOut) ||
+          !in.U8(&font.lfCharSet) || !in.U8(&font.lfOutPrecision) || !in.U8(&font.lfClipPrecision) ||
+          !in.U8(&font.lfQuality) || !in.U8(&font.lfPitchAndFamily)) {
+        CountBadRecord();
+        return true;
+      }
+      for (WCHAR& c : font.lfFaceName) {
+        if (!in.U16(&c)) break;
+      }
+      font.lfFaceName[LF_FACESIZE - 1] = 0;
+      StoreObject(index, CreateFontIndirectW(&font));
+      return true;
+    }
     case EMR_SELECTOBJECT: {
       if (!in.U32(&index)) {
         CountBadRecord();
@@ -595,17 +612,45 @@ bool EmfPlayer::PlayStateRecord(const EmfRecord& r) {
       RestoreLevel(a);
       return true;
     case EMR_EXTSELECTCLIPRGN: {
-      // Only the reset (no region data, RGN_COPY) that converted metafiles end with; a region in
-      // the record is not read yet and counts as skipped.
       uint32_t cb = 0, mode = 0;
-      if (!in.U32(&cb) || !in.U32(&mode)) {
+      if (!in.U32(&cb) || !in.U32(&mode) || cb > in.remaining()) {
         CountBadRecord();
         return true;
       }
-      if (cb != 0 || mode != RGN_COPY) return false;
-      ExtSelectClipRgn(hdc_, nullptr, RGN_COPY);
+      // No region data: RGN_COPY drops every clip, the caller's too (probed).
+      if (cb == 0) {
+        ExtSelectClipRgn(hdc_, nullptr, static_cast<int>(mode));
+        return true;
+      }
+      // The region is in the reference device's pixels: the frame mapping alone takes it to the DC
+      // (probed: (2,2)-(8,6) clips to (4,4)-(16,12) at scale 2), and it replaces the caller's clip.
+      std::vector<uint32_t> words(cb / 4 + 1, 0);
+      std::memcpy(words.data(), in.data() + in.offset(), cb);
+      const auto* data = reinterpret_cast<const RGNDATA*>(words.data());
+      if (cb < sizeof(RGNDATAHEADER) || data->rdh.dwSize != sizeof(RGNDATAHEADER) ||
+          data->rdh.nCount > (cb - sizeof(RGNDATAHEADER)) / sizeof(RECT)) {
+        CountBadRecord();
+        return true;
+      }
+      HRGN region = ExtCreateRegion(&base_, cb, data);
+      if (region == nullptr) {
+        CountSkippedRecord(r.type);
+        return true;
+      }
+      ExtSelectClipRgn(hdc_, region, static_cast<int>(mode));
+      DeleteObject(region);
       return true;
     }
+    case EMR_OFFSETCLIPRGN:
+      return two([&](int32_t x, int32_t y) { OffsetClipRgn(hdc_, x, y); });
+    case EMR_SETICMMODE:
+      return one([&](uint32_t v) { SetICMMode(hdc_, static_cast<int>(v)); });
+    case EMR_SETLAYOUT:
+      return one([&](uint32_t v) { SetLayout(hdc_, v); });
+    case EMR_SETMAPPERFLAGS:
+      return one([&](uint32_t v) { SetMapperFlags(hdc_, v); });
+    case EMR_SETTEXTJUSTIFICATION:
+      return two([&](int32_t extra, int32_t count) { SetTextJustification(hdc_, extra, count); });
     case EMR_INTERSECTCLIPRECT:
       return four([&](int32_t l, int32_t t, int32_t rr, int32_t bb) { IntersectClipRect(hdc_, l, t, rr, bb); });
     case EMR_EXCLUDECLIPRECT:
@@ -709,9 +754,159 @@ bool EmfPlayer::PlayShapeRecord(const EmfRecord& r) {
       }
       return true;
     }
+    case EMR_ROUNDRECT: {
+      SIZE corner{};
+      if (!ReadRect(in, &rc) || !in.I32(&corner.cx) || !in.I32(&corner.cy)) {
+        CountBadRecord();
+        return true;
+      }
+      if (!RoundRect(hdc_, rc.left, rc.top, rc.right, rc.bottom, corner.cx, corner.cy)) CountSkippedRecord(r.type);
+      return true;
+    }
+    case EMR_ARC:
+    case EMR_ARCTO:
+    case EMR_CHORD:
+    case EMR_PIE: {
+      POINT start{}, end{};
+      if (!ReadRect(in, &rc) || !ReadPoint(in, &start) || !ReadPoint(in, &end)) {
+        CountBadRecord();
+        return true;
+      }
+      BOOL ok = FALSE;
+      if (r.type == EMR_ARC) ok = Arc(hdc_, rc.left, rc.top, rc.right, rc.bottom, start.x, start.y, end.x, end.y);
+      if (r.type == EMR_ARCTO) ok = ArcTo(hdc_, rc.left, rc.top, rc.right, rc.bottom, start.x, start.y, end.x, end.y);
+      if (r.type == EMR_CHORD) ok = Chord(hdc_, rc.left, rc.top, rc.right, rc.bottom, start.x, start.y, end.x, end.y);
+      if (r.type == EMR_PIE) ok = Pie(hdc_, rc.left, rc.top, rc.right, rc.bottom, start.x, start.y, end.x, end.y);
+      if (!ok) CountSkippedRecord(r.type);
+      return true;
+    }
+    case EMR_ANGLEARC: {
+      uint32_t radius = 0;
+      float start_angle = 0, sweep = 0;
+      if (!ReadPoint(in, &p) || !in.U32(&radius) || !in.F32(&start_angle) || !in.F32(&sweep)) {
+        CountBadRecord();
+        return true;
+      }
+      if (!AngleArc(hdc_, p.x, p.y, radius, start_angle, sweep)) CountSkippedRecord(r.type);
+      return true;
+    }
+    case EMR_POLYDRAW:
+    case EMR_POLYDRAW16: {
+      uint32_t count = 0;
+      if (!ReadRect(in, &rc) || !in.U32(&count) || !ReadPoints(in, count, r.type == EMR_POLYDRAW16, &points) ||
+          in.remaining() < count) {
+        CountBadRecord();
+        return true;
+      }
+      std::vector<BYTE> types(count);
+      for (BYTE& t : types) in.U8(&t);
+      if (!PolyDraw(hdc_, points.data(), types.data(), static_cast<int>(count))) CountSkippedRecord(r.type);
+      return true;
+    }
+    case EMR_EXTFLOODFILL: {
+      uint32_t color = 0, mode = 0;
+      if (!ReadPoint(in, &p) || !in.U32(&color) || !in.U32(&mode)) {
+        CountBadRecord();
+        return true;
+      }
+      if (!ExtFloodFill(hdc_, p.x, p.y, color, mode)) CountSkippedRecord(r.type);
+      return true;
+    }
+    // Paths: each call is made, and counted as skipped when the layer cannot do it yet.
+    case EMR_BEGINPATH:
+      if (!BeginPath(hdc_)) CountSkippedRecord(r.type);
+      return true;
+    case EMR_ENDPATH:
+      if (!EndPath(hdc_)) CountSkippedRecord(r.type);
+      return true;
+    case EMR_CLOSEFIGURE:
+      if (!CloseFigure(hdc_)) CountSkippedRecord(r.type);
+      return true;
+    case EMR_ABORTPATH:
+      if (!AbortPath(hdc_)) CountSkippedRecord(r.type);
+      return true;
+    case EMR_FLATTENPATH:
+      if (!FlattenPath(hdc_)) CountSkippedRecord(r.type);
+      return true;
+    case EMR_WIDENPATH:
+      if (!WidenPath(hdc_)) CountSkippedRecord(r.type);
+      return true;
+    case EMR_FILLPATH:
+      if (!FillPath(hdc_)) CountSkippedRecord(r.type);
+      return true;
+    case EMR_STROKEPATH:
+      if (!StrokePath(hdc_)) CountSkippedRecord(r.type);
+      return true;
+    case EMR_STROKEANDFILLPATH:
+      if (!StrokeAndFillPath(hdc_)) CountSkippedRecord(r.type);
+      return true;
+    case EMR_SELECTCLIPPATH: {
+      uint32_t mode = 0;
+      if (!in.U32(&mode)) {
+        CountBadRecord();
+        return true;
+      }
+      if (!SelectClipPath(hdc_, static_cast<int>(mode))) CountSkippedRecord(r.type);
+      return true;
+    }
+    case EMR_EXTTEXTOUTW:
+    case EMR_EXTTEXTOUTA:
+      return PlayTextRecord(r);
     default:
       return false;
   }
+}
+
+bool EmfPlayer::PlayTextRecord(const EmfRecord& r) {
+  // rclBounds, iGraphicsMode, exScale, eyScale, then the text: reference point, character count,
+  // string offset, options, clip/opaque rectangle, widths offset (offsets from the record's start).
+  ByteReader in(r.params, r.param_bytes);
+  RECT bounds{}, box{};
+  POINT origin{};
+  uint32_t graphics_mode = 0, count = 0, off_string = 0, options = 0, off_dx = 0;
+  float ex = 0, ey = 0;
+  if (!ReadRect(in, &bounds) || !in.U32(&graphics_mode) || !in.F32(&ex) || !in.F32(&ey) ||
+      !ReadPoint(in, &origin) || !in.U32(&count) || !in.U32(&off_string) || !in.U32(&options) ||
+      !ReadRect(in, &box) || !in.U32(&off_dx)) {
+    CountBadRecord();
+    return true;
+  }
+  const bool wide = r.type == EMR_EXTTEXTOUTW;
+  ByteReader whole(r.params - 8, r.size);
+  const uint8_t* text = nullptr;
+  const uint8_t* dx = nullptr;
+  const uint64_t text_bytes = uint64_t{count} * (wide ? 2 : 1);
+  if (count > kMaxPointsPerCall || !whole.Span(off_string, static_cast<size_t>(text_bytes), &text) ||
+      (off_dx != 0 && !whole.Span(off_dx, size_t{count} * 4, &dx))) {
+    CountBadRecord();
+    return true;
+  }
+  std::vector<WCHAR> wchars(wide ? count : 0);
+  std::vector<CHAR> chars(wide ? 0 : count);
+  std::vector<INT> widths(dx ? count : 0);
+  ByteReader t(text, static_cast<size_t>(text_bytes));
+  for (WCHAR& c : wchars) t.U16(&c);
+  for (CHAR& c : chars) {
+    uint8_t b = 0;
+    t.U8(&b);
+    c = static_cast<CHAR>(b);
+  }
+  ByteReader d(dx, dx ? size_t{count} * 4 : 0);
+  for (INT& w : widths) {
+    int32_t v = 0;
+    d.I32(&v);
+    w = v;
+  }
+  const RECT* rect = (options & (ETO_OPAQUE | ETO_CLIPPED)) ? &box : nullptr;
+  const BOOL ok = wide ? ExtTextOutW(hdc_, origin.x, origin.y, options, rect, wchars.data(), count,
+                                     dx ? widths.data() : nullptr)
+                       : ExtTextOutA(hdc_, origin.x, origin.y, options, rect, chars.data(), count,
+                                     dx ? widths.data() : nullptr);
+  // Glyphs are not drawn by the layer yet; only the opaque box is. Count the record either way
+  // until text lands, so hosts can see what a file needed.
+  (void)ok;
+  CountSkippedRecord(r.type);
+  return true;
 }
 
 // ---- bitmaps -------------------------------------------------------------------------------------

@@ -50,6 +50,7 @@ class EmfPlayer {
   bool PlayStateRecord(const EmfRecord& r);
   bool PlayShapeRecord(const EmfRecord& r);
   bool PlayBitmapRecord(const EmfRecord& r);
+  bool PlayTextRecord(const EmfRecord& r);
 
   void ApplyMapping();
   void StoreObject(uint32_t index, HGDIOBJ object);

@@ -509,21 +509,85 @@ TEST(EmfPlayback, EofInMidFileDoesNotStopPlayback) {
 TEST(EmfSkipStats, CountsWhatPlaybackPassedOver) {
   EmfWriter w = OneToOne();
   const uint8_t emf_plus[8] = {'E', 'M', 'F', '+', 1, 0x40, 0, 0};
-  w.Record(EMR_EXTTEXTOUTW, {0, 0, 0, 0}).Record(EMR_EXTTEXTOUTW, {0, 0, 0, 0})
-      .Record(EMR_BEGINPATH, std::span<const uint32_t>{}).Record(500, {1, 2})
+  w.Record(EMR_ALPHABLEND, {0, 0, 0, 0}).Record(EMR_ALPHABLEND, {0, 0, 0, 0})
+      .Record(EMR_SMALLTEXTOUT, {0, 0}).Record(500, {1, 2})
       .Comment(emf_plus).Record(EMR_CREATEBRUSHINDIRECT, {1, BS_SOLID});
   qel::gdi::ResetEmfSkipStats();
   Canvas canvas(40, 40);
   Play(canvas.dc(), w.Finish(), RECT{0, 0, 40, 40});
   const qel::gdi::EmfSkipStats stats = qel::gdi::ReadEmfSkipStats();
-  EXPECT_EQ(stats.skipped[EMR_EXTTEXTOUTW], 2u);
-  EXPECT_EQ(stats.skipped[EMR_BEGINPATH], 1u);
+  EXPECT_EQ(stats.skipped[EMR_ALPHABLEND], 2u);
+  EXPECT_EQ(stats.skipped[EMR_SMALLTEXTOUT], 1u);
   EXPECT_EQ(stats.skipped[qel::gdi::kEmfStatsTypes - 1], 1u);  // type 500
   EXPECT_EQ(stats.skipped[EMR_GDICOMMENT], 0u);                 // comments are not drawing
   EXPECT_EQ(stats.skipped_total, 4u);
   EXPECT_EQ(stats.bad_records, 1u);  // the short brush
   qel::gdi::ResetEmfSkipStats();
   EXPECT_EQ(qel::gdi::ReadEmfSkipStats().skipped_total, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EmfClipRegion, RegionsAreInReferencePixelsAndReplaceTheCallersClip) {
+  // Scale 2; each row is a sequence of EXTSELECTCLIPRGN records, then a black 20 x 20 unit square.
+  auto region = [](uint32_t mode, std::vector<RECT> rects) {
+    qel::test::ByteSink s;
+    const uint32_t n = static_cast<uint32_t>(rects.size());
+    s.U32(32 + 16 * n);
+    s.U32(mode);
+    s.U32(32);
+    s.U32(RDH_RECTANGLES);
+    s.U32(n);
+    s.U32(16 * n);
+    for (int i = 0; i < 4; ++i) s.I32(0);  // bounds are not used
+    for (const RECT& r : rects) {
+      s.I32(r.left);
+      s.I32(r.top);
+      s.I32(r.right);
+      s.I32(r.bottom);
+    }
+    return s.bytes();
+  };
+  struct Row {
+    const char* name;
+    bool caller_clip;
+    std::vector<Bytes> records;
+    RECT painted;  // inclusive box of black pixels, as measured
+    int count;
+  } rows[] = {
+      {"copy", false, {region(RGN_COPY, {{2, 2, 8, 6}})}, {4, 4, 15, 11}, 96},
+      {"or", false, {region(RGN_COPY, {{2, 2, 4, 4}}), region(RGN_OR, {{6, 6, 8, 8}})}, {4, 4, 15, 15}, 32},
+      {"diff", false, {region(RGN_COPY, {{0, 0, 10, 10}}), region(RGN_DIFF, {{2, 2, 8, 8}})}, {0, 0, 19, 19}, 256},
+      {"copy replaces the caller's clip", true, {region(RGN_COPY, {{2, 2, 18, 18}})}, {4, 4, 35, 35}, 1024},
+      {"reset drops every clip", true, {region(RGN_COPY, {{2, 2, 4, 4}}), Bytes{0, 0, 0, 0, 5, 0, 0, 0}},
+       {0, 0, 39, 39}, 1600},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EmfWriter w(RECTL{0, 0, 200, 200}, RECTL{0, 0, 19, 19}, SIZEL{1000, 1000}, SIZEL{100, 100});
+    for (const Bytes& rec : row.records) w.RecordBytes(EMR_EXTSELECTCLIPRGN, rec);
+    w.SelectStock(BLACK_BRUSH).SelectStock(NULL_PEN).Rectangle(0, 0, 20, 20);
+    Canvas canvas(40, 40);
+    if (row.caller_clip) IntersectClipRect(canvas.dc(), 0, 0, 10, 30);
+    Play(canvas.dc(), w.Finish(), RECT{0, 0, 40, 40});
+    RECT box{40, 40, -1, -1};
+    int count = 0;
+    for (int y = 0; y < 40; ++y) {
+      for (int x = 0; x < 40; ++x) {
+        if (canvas.At(x, y) != kBlack) continue;
+        ++count;
+        box = {std::min<LONG>(box.left, x), std::min<LONG>(box.top, y), std::max<LONG>(box.right, x),
+               std::max<LONG>(box.bottom, y)};
+      }
+    }
+    EXPECT_EQ(count, row.count);
+    EXPECT_EQ(box.left, row.painted.left);
+    EXPECT_EQ(box.top, row.painted.top);
+    EXPECT_EQ(box.right, row.painted.right);
+    EXPECT_EQ(box.bottom, row.painted.bottom);
+  }
 }
 
 }  // namespace
