@@ -215,6 +215,18 @@ int Main(int argc, char** argv) {
     }
   }
 
+  // Where the reference fell over there is nothing to compare, but the linux side must still live.
+  for (const auto& entry : fs::directory_iterator(actual_dir, ec)) {
+    const std::string f = entry.path().filename().string();
+    if (f.size() <= 6 || f.compare(f.size() - 6, 6, ".crash") != 0) continue;
+    const std::string scenario = f.substr(0, f.size() - 6);
+    if (scenarios.count(scenario) != 0) continue;
+    std::vector<uint8_t> note;
+    ReadWholeFile(entry.path().string(), &note);
+    scenarios.insert(scenario);
+    details[scenario] = "  linux crashed where win32 did too: " + std::string(note.begin(), note.end());
+  }
+
   int unexpected = 0, listed = 0, fixed = 0;
   std::string report = reference_crashes;
   for (const std::string& s : scenarios) {

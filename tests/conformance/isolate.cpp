@@ -9,6 +9,10 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 #else
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,15 +62,48 @@ LONG WINAPI NoteCrash(EXCEPTION_POINTERS* info) {
   ExitProcess(kCrashExitCode);  // the runner resumes after this scenario
 }
 
+// A scenario that has not finished after this long is taken as hung (a working one takes
+// milliseconds); the watchdog notes it like a crash so the runner can resume after it.
+constexpr auto kHangLimit = std::chrono::seconds(20);
+std::atomic<int64_t> g_deadline_ms{0};
+
+void Watchdog() {
+  for (;;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const int64_t deadline = g_deadline_ms.load();
+    const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+    if (deadline != 0 && now > deadline) {
+      const std::string text = "hang\n";
+      WriteWholeFile(JoinPath(g_out_dir, g_current + ".crash"), std::vector<uint8_t>(text.begin(), text.end()));
+      std::fprintf(stderr, "%s: hang\n", g_current.c_str());
+      std::fflush(nullptr);
+      ExitProcess(kCrashExitCode);
+    }
+  }
+}
+
 }  // namespace
 
 bool RunIsolated(const std::string& name, const std::string& out_dir, const std::function<bool()>& job) {
-  static const bool installed = (SetUnhandledExceptionFilter(&NoteCrash), true);
+  static const bool installed = [] {
+    SetUnhandledExceptionFilter(&NoteCrash);
+    std::thread(Watchdog).detach();
+    return true;
+  }();
   (void)installed;
   g_current = name;
   g_out_dir = out_dir;
+  // For deaths no handler sees (Wine's own process aborting), the runner reads who was running.
+  WriteWholeFile(JoinPath(out_dir, "current.txt"), std::vector<uint8_t>(name.begin(), name.end()));
   std::fflush(nullptr);
-  return job();
+  g_deadline_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      (std::chrono::steady_clock::now() + kHangLimit).time_since_epoch())
+                      .count();
+  const bool ok = job();
+  g_deadline_ms = 0;
+  return ok;
 }
 #endif
 

@@ -829,6 +829,106 @@ void AddPlayback(std::vector<Scenario>& out) {
          }));
 }
 
+// Malformed files: whether SetEnhMetaFileBits accepts them, and how much PlayEnhMetaFile draws, must
+// match; the linux player must in any case neither crash nor read outside the bytes.
+void AddMalformed(std::vector<Scenario>& out) {
+  const RECT none{0, 0, 0, 0};
+  using Knob = std::function<void(test::EmfWriter&)>;
+  // The standard shapes, with one knob turned before and one after the drawing.
+  auto bad = [&](const std::string& name, Knob before, Knob after) {
+    AddEmf(out, "bad_" + name, Rgb24(kW, kH), none, [before, after] {
+      test::EmfWriter w(FrameFor(kW, kH), RECTL{0, 0, kW - 1, kH - 1});
+      before(w);
+      Program p;
+      Shapes(p, {0, 0, kW, kH});
+      RunEmf(p, w);
+      after(w);
+      return w.Finish();
+    });
+  };
+  const Knob nothing = [](test::EmfWriter&) {};
+  bad("nrecords_small", nothing, [](test::EmfWriter& w) { w.OverrideRecordCount(3); });
+  bad("nrecords_large", nothing, [](test::EmfWriter& w) { w.OverrideRecordCount(100000); });
+  bad("nbytes_large", nothing, [](test::EmfWriter& w) { w.OverrideByteCount(1u << 20); });
+  bad("nbytes_small", nothing, [](test::EmfWriter& w) { w.OverrideByteCount(200); });
+  bad("no_eof", nothing, [](test::EmfWriter& w) { w.OmitEof(); });
+  bad("nhandles_small", nothing, [](test::EmfWriter& w) { w.OverrideHandleCount(2); });
+  bad("header_size_80", nothing, [](test::EmfWriter& w) { w.PatchU32(4, 80); });
+  bad("bad_signature", nothing, [](test::EmfWriter& w) { w.PatchU32(40, 0x12345678); });
+  bad("version_zero", nothing, [](test::EmfWriter& w) { w.PatchU32(44, 0); });
+  bad("unaligned_record_size", nothing, [](test::EmfWriter& w) {
+    // The first record after the header claims 2 bytes more than it has.
+    w.PatchU32(108 + 4, 14);
+  });
+  bad("record_past_end", nothing, [](test::EmfWriter& w) {
+    const size_t at = w.NextRecordOffset();
+    w.Record(43, {1, 1, 10, 10});  // Rectangle whose size runs past the file
+    w.PatchU32(at + 4, 4000);
+  });
+  bad("zero_size_record", [](test::EmfWriter& w) { w.Record(43, {1, 1, 10, 10}).PatchU32(108 + 4, 0); },
+      nothing);
+  bad("handle_out_of_range", [](test::EmfWriter& w) { w.Select(40); w.Delete(41); }, nothing);
+  bad("handle_zero", [](test::EmfWriter& w) { w.CreateBrush(0, BS_SOLID, kRed, 0).Select(0); }, nothing);
+  bad("create_twice", [](test::EmfWriter& w) {
+        w.CreateBrush(1, BS_SOLID, kRed, 0).CreateBrush(1, BS_SOLID, kBlue, 0).Select(1);
+        w.Rectangle(0, 0, 40, 30);
+      }, nothing);
+  bad("restoredc_too_far", [](test::EmfWriter& w) { w.SaveDC().IntersectClipRect(0, 0, 20, 20).RestoreDC(-5); },
+      nothing);
+  bad("restoredc_positive", [](test::EmfWriter& w) { w.SaveDC().IntersectClipRect(0, 0, 20, 20).RestoreDC(1); },
+      nothing);
+  bad("delete_stock", [](test::EmfWriter& w) { w.Delete(0x80000000u | BLACK_PEN); }, nothing);
+  bad("polygon_count_overflow", [](test::EmfWriter& w) {
+        const size_t at = w.NextRecordOffset();
+        const POINTL pts[] = {{1, 1}, {30, 2}, {10, 25}};
+        w.Polygon(pts);
+        w.PatchU32(at + 24, 0x40000000u);  // cptl far beyond the record
+      }, nothing);
+  bad("polypolygon_counts_mismatch", [](test::EmfWriter& w) {
+        const size_t at = w.NextRecordOffset();
+        const std::vector<std::vector<POINTL>> polys = {{{1, 1}, {20, 1}, {20, 20}}, {{5, 5}, {30, 5}, {30, 28}}};
+        w.PolyPolygon16(polys);
+        w.PatchU32(at + 32, 5);  // first count 5: the counts now sum past cpts
+      }, nothing);
+  bad("stretchdibits_bits_outside", [](test::EmfWriter& w) {
+        const size_t at = w.NextRecordOffset();
+        const test::PackedDibParts dib = test::PackDib(SourceDib(24, 11, 9));
+        w.StretchDIBits(2, 2, 11, 9, 0, 0, 11, 9, dib, DIB_RGB_COLORS, SRCCOPY);
+        w.PatchU32(at + 56, 100000);  // offBitsSrc beyond the record
+      }, nothing);
+  bad("stretchdibits_short_bits", [](test::EmfWriter& w) {
+        const size_t at = w.NextRecordOffset();
+        const test::PackedDibParts dib = test::PackDib(SourceDib(24, 11, 9));
+        w.StretchDIBits(2, 2, 11, 9, 0, 0, 11, 9, dib, DIB_RGB_COLORS, SRCCOPY);
+        w.PatchU32(at + 60, 40);  // cbBitsSrc smaller than 9 rows need
+      }, nothing);
+  bad("stretchdibits_huge_dib", [](test::EmfWriter& w) {
+        const size_t at = w.NextRecordOffset();
+        const test::PackedDibParts dib = test::PackDib(SourceDib(24, 11, 9));
+        w.StretchDIBits(2, 2, 11, 9, 0, 0, 11, 9, dib, DIB_RGB_COLORS, SRCCOPY);
+        w.PatchU32(at + 80 + 4, 0x7FFFFFFF);  // biWidth
+      }, nothing);
+  bad("bitblt_no_bitmap_with_source_rop", [](test::EmfWriter& w) {
+        w.BitBlt(2, 2, 20, 15, SRCCOPY, 0, 0, nullptr);
+      }, nothing);
+  bad("dibpattern_bad_header", [](test::EmfWriter& w) {
+        const size_t at = w.NextRecordOffset();
+        w.CreateDibPatternBrush(1, DIB_RGB_COLORS, test::PackDib(SourceDib(24, 8, 8))).Select(1);
+        w.PatchU32(at + 32, 12);  // biSize 12 (a core header) with a 40-byte body
+        w.Rectangle(0, 0, 40, 30);
+      }, nothing);
+  bad("xform_singular", [](test::EmfWriter& w) { w.SetWorldTransform(XFORM{0, 0, 0, 0, 5, 5}); }, nothing);
+  bad("xform_huge", [](test::EmfWriter& w) { w.SetWorldTransform(XFORM{1e30f, 0, 0, 1e30f, 0, 0}); }, nothing);
+  bad("window_ext_zero", [](test::EmfWriter& w) {
+        w.SetMapMode(MM_ANISOTROPIC).SetWindowExt(0, 0).SetViewportExt(40, 30);
+      }, nothing);
+  bad("mapmode_invalid", [](test::EmfWriter& w) { w.SetMapMode(99); }, nothing);
+  bad("rop2_invalid", [](test::EmfWriter& w) { w.SetRop2(0); w.SetRop2(17); }, nothing);
+  bad("unknown_records", [](test::EmfWriter& w) {
+        w.Record(0, {}).Record(69, {7}).Record(1, {0, 0, 0, 0}).Record(0xFFFFFFFFu, {1, 2});
+      }, nothing);
+}
+
 }  // namespace
 
 void AddEmfScenarios(std::vector<Scenario>& out) {
@@ -837,6 +937,7 @@ void AddEmfScenarios(std::vector<Scenario>& out) {
   AddClipping(out);
   AddPathsAndCurves(out);
   AddPlayback(out);
+  AddMalformed(out);
 }
 
 }  // namespace qel::conformance
