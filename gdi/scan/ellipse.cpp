@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <new>
 
 #include "dib_format.h"
@@ -270,6 +271,78 @@ RasterFail PaintEllipse(const DibSurface& surface, const ClipRects& clip, const 
 }
 
 }  // namespace
+
+bool RoundRectRowOuter(const EllipseOutline& corner, int64_t h, int64_t corner_h, int64_t ry, int64_t* outer) {
+  const int64_t upper_rows = (corner_h + 1) / 2, lower_start = h - corner_h / 2;
+  *outer = 0;
+  if (ry >= upper_rows && ry < lower_start) return true;
+  const EllipseRow row = corner.Row(ry < upper_rows ? ry : ry - (h - corner_h));
+  if (!row.present) return false;
+  *outer = row.outer;
+  return true;
+}
+
+size_t RoundRectVertices(const EllipseOutline& corner, int64_t w, int64_t h, int64_t corner_w, int64_t corner_h,
+                         POINT* out, size_t capacity, int64_t origin_x, int64_t origin_y) {
+  const int64_t shift_x = w - corner_w, shift_y = h - corner_h;
+  const EllipseStep* steps = corner.frame_steps();
+  const size_t count = corner.frame_step_count();
+  size_t n = 0;
+  for (int arc = 0; arc < 4; ++arc) {
+    const bool reversed = (arc & 1) != 0;
+    const bool right = arc == 0 || arc == 3, upper = arc == 0 || arc == 1;
+    for (size_t m = 0; m < count; ++m) {
+      const EllipseStep& st = steps[reversed ? count - 1 - m : m];
+      const int64_t x = right ? shift_x + corner_w - 1 - st.x : st.x;
+      const int64_t y = upper ? corner_h - 1 - st.y : shift_y + st.y;
+      const POINT v{static_cast<LONG>(origin_x + x), static_cast<LONG>(origin_y + y)};
+      if (n > 0 && out[n - 1].x == v.x && out[n - 1].y == v.y) continue;
+      if (n == capacity) return 0;
+      out[n++] = v;
+    }
+  }
+  while (n > 1 && out[n - 1].x == out[0].x && out[n - 1].y == out[0].y) --n;
+  return n;
+}
+
+RasterFail RoundRectDevice(const DibSurface& surface, const ClipRects& clip, const RECT& rect, int32_t corner_width,
+                           int32_t corner_height, const CosmeticPen* pen, const BrushFill& brush, int brush_rop2) {
+  if (!IsValidRop2(brush_rop2)) return RasterFail::kBadArgument;
+  const bool framed = pen != nullptr && (pen->style & PS_STYLE_MASK) != PS_NULL;
+  if (framed && !IsValidRop2(pen->rop2)) return RasterFail::kBadArgument;
+  const Box box = Normalise(rect);
+  const int64_t w = box.r - box.l, h = box.b - box.t;
+  // The corner ellipse never exceeds the box (Wine: 49 random RoundRects match with the corner
+  // clamped to it); corners thinner than 3 pixels leave a plain Rectangle.
+  const int64_t cw = std::min<int64_t>(std::abs(int64_t{corner_width}), w);
+  const int64_t ch = std::min<int64_t>(std::abs(int64_t{corner_height}), h);
+  if (cw < 3 || ch < 3) return RectangleDevice(surface, clip, rect, pen, brush, brush_rop2);
+  if (cw + ch > kMaxRoundCornerExtent) return RasterFail::kTooManyPoints;
+  EllipseOutline corner;
+  if (!corner.Compute(cw, ch, RECT{0, 0, static_cast<LONG>(cw), static_cast<LONG>(ch)})) return RasterFail::kNoMemory;
+  const ClipBands bands(surface, clip);
+  if (bands.empty()) return RasterFail::kNone;
+  {
+    // The brush owns each row from the frame's first pixel to its last (frame included), as Ellipse.
+    SpanPainter fill(surface, bands, brush, brush_rop2);
+    const RECT& vb = bands.bounds();
+    for (int64_t y = std::max<int64_t>(box.t, vb.top); fill.active() && y < std::min<int64_t>(box.b, vb.bottom); ++y) {
+      int64_t outer = 0;
+      if (!RoundRectRowOuter(corner, h, ch, y - box.t, &outer)) continue;
+      fill.Span(static_cast<int32_t>(y), Clamp32(box.l + outer), Clamp32(box.l + w - outer));
+    }
+  }
+  if (!framed) return RasterFail::kNone;
+  const size_t capacity = static_cast<size_t>(4 * corner.quadrant_steps()) + 1;
+  POINT* vertices = new (std::nothrow) POINT[capacity];
+  if (vertices == nullptr) return RasterFail::kNoMemory;
+  const size_t n = RoundRectVertices(corner, w, h, cw, ch, vertices, capacity, box.l, box.t);
+  // One closed figure through the corner arcs; the straight sides are its segments between arcs.
+  const INT count = static_cast<INT>(n);
+  const RasterFail f = n ? FramePolygon(surface, clip, vertices, &count, 1, *pen, nullptr) : RasterFail::kNone;
+  delete[] vertices;
+  return f;
+}
 
 RasterFail EllipseDevice(const DibSurface& surface, const ClipRects& clip, const RECT& rect,
                          const CosmeticPen* pen, const BrushFill& brush, int brush_rop2) {

@@ -72,4 +72,14 @@ class EllipseOutline {
   size_t frame_count_ = 0, frame_capacity_ = 0;
 };
 
+// The frame vertices of a RoundRect (or, with corner == box, an Ellipse) in drawing order: the
+// quadrant walk of a corner_w x corner_h ellipse, its right arcs moved right by w - corner_w and its
+// lower arcs down by h - corner_h, consecutive duplicates removed. Box-relative; the caller adds the
+// box's top-left. Returns the vertex count written (at most 4 * quadrant steps), 0 on failure.
+// First frame pixel of box row ry of that RoundRect (box-relative); false for rows its frame misses.
+bool RoundRectRowOuter(const EllipseOutline& corner, int64_t h, int64_t corner_h, int64_t ry, int64_t* outer);
+
+size_t RoundRectVertices(const EllipseOutline& corner, int64_t w, int64_t h, int64_t corner_w, int64_t corner_h,
+                         POINT* out, size_t capacity, int64_t origin_x, int64_t origin_y);
+
 }  // namespace qel::gdi

@@ -3,6 +3,7 @@
 // allocates its part lists nothrow and bounded by the point limit.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <new>
 
 #include "ellipse.h"
@@ -450,6 +451,41 @@ RasterFail PolygonWideDevice(const DibSurface& surface, const ClipRects& clip, c
   return StrokeAndFill(surface, clip, points, counts, polygon_count, total, true, pen, &brush, brush_rop2,
                        interior.first_row(), interior.empty() ? interior.first_row() : interior.end_row(),
                        [&interior](int64_t y, const Interval** out) { return interior.Row(y, out); });
+}
+
+}  // namespace qel::gdi
+
+namespace qel::gdi {
+
+RasterFail RoundRectWideDevice(const DibSurface& surface, const ClipRects& clip, const RECT& rect, int32_t corner_width,
+                               int32_t corner_height, const WidePen& pen, const BrushFill& brush, int brush_rop2) {
+  if (const RasterFail f = CheckWidePen(pen); f != RasterFail::kNone) return f;
+  if (!IsValidRop2(brush_rop2)) return RasterFail::kBadArgument;
+  const int64_t l = std::min(rect.left, rect.right), r = std::max(rect.left, rect.right);
+  const int64_t t = std::min(rect.top, rect.bottom), b = std::max(rect.top, rect.bottom);
+  const int64_t w = r - l, h = b - t;
+  const int64_t cw = std::min<int64_t>(std::abs(int64_t{corner_width}), w);
+  const int64_t ch = std::min<int64_t>(std::abs(int64_t{corner_height}), h);
+  if (cw < 3 || ch < 3) return RectangleWideDevice(surface, clip, rect, pen, brush, brush_rop2);
+  if (cw + ch > kMaxRoundCornerExtent) return RasterFail::kTooManyPoints;
+  EllipseOutline corner;
+  if (!corner.Compute(cw, ch, RECT{0, 0, static_cast<LONG>(cw), static_cast<LONG>(ch)})) return RasterFail::kNoMemory;
+  const size_t capacity = static_cast<size_t>(4 * corner.quadrant_steps()) + 1;
+  Scratch<POINT> vertices(capacity);
+  if (!vertices.ok()) return RasterFail::kNoMemory;
+  const size_t vc = RoundRectVertices(corner, w, h, cw, ch, vertices.data(), capacity, l, t);
+  if (vc == 0) return RasterFail::kNone;
+  // As Ellipse with a wide pen: the pen runs through every frame vertex, the brush takes the rest.
+  const INT figure = static_cast<INT>(vc);
+  Interval row_span{};
+  return StrokeAndFill(surface, clip, vertices.data(), &figure, 1, vc, true, pen, &brush, brush_rop2, t, b,
+                       [&](int64_t y, const Interval** out) {
+                         int64_t outer = 0;
+                         if (!RoundRectRowOuter(corner, h, ch, y - t, &outer)) return size_t{0};
+                         row_span = Interval{l + outer, l + w - outer};
+                         *out = &row_span;
+                         return size_t{1};
+                       });
 }
 
 }  // namespace qel::gdi

@@ -95,6 +95,8 @@ RasterFail RectangleWideDevice(const DibSurface& surface, const ClipRects& clip,
 RasterFail PolygonWideDevice(const DibSurface& surface, const ClipRects& clip, const POINT* points,
                              const INT* counts, size_t polygon_count, int fill_mode, const WidePen& pen,
                              const BrushFill& brush, int brush_rop2);
+RasterFail RoundRectWideDevice(const DibSurface& surface, const ClipRects& clip, const RECT& rect, int32_t corner_width,
+                               int32_t corner_height, const WidePen& pen, const BrushFill& brush, int brush_rop2);
 RasterFail EllipseWideDevice(const DibSurface& surface, const ClipRects& clip, const RECT& rect,
                              const WidePen& pen, const BrushFill& brush, int brush_rop2);
 
@@ -114,6 +116,13 @@ RasterFail FillEllipse(const DibSurface& surface, const ClipRects& clip, const R
                        const BrushFill& brush, int rop2);
 RasterFail FrameEllipse(const DibSurface& surface, const ClipRects& clip, const RECT& rect,
                         const CosmeticPen& pen);
+
+// GDI RoundRect in device coordinates: corner ellipse corner_width x corner_height (clamped to the
+// box), frame as one closed cosmetic figure through the corner arcs, brush from the frame's first to
+// last pixel of each row. Corners under 3 pixels draw a Rectangle.
+inline constexpr int64_t kMaxRoundCornerExtent = int64_t{1} << 22;
+RasterFail RoundRectDevice(const DibSurface& surface, const ClipRects& clip, const RECT& rect, int32_t corner_width,
+                           int32_t corner_height, const CosmeticPen* pen, const BrushFill& brush, int brush_rop2);
 
 // One pixel combined with the DC's ROP2 (Wine applies it to SetPixel: R2_NOT on 0x123456 gives
 // 0xFFEDCBA9); outside the clip it is a no-op and returns false. The overload without rop2 copies.
