@@ -107,8 +107,9 @@ bool ExtractDib(const EmfRecord& r, uint32_t off_bmi, uint32_t cb_bmi, uint32_t 
   // conversion writes tables short (cbBmi 40 for a 4-bpp DIB) and its player then takes the colours
   // from the bytes that follow. Here that reach stops at the record's end.
   const size_t reach = r.size - off_bmi;
-  out->info_words.assign((reach + kParserReach) / 4 + 1, 0);
-  std::memcpy(out->info_words.data(), bmi, std::min<size_t>(reach, size_t{cb_bmi} + kParserReach));
+  const size_t copied = std::min<size_t>(reach, size_t{cb_bmi} + kParserReach);
+  out->info_words.assign((copied + kParserReach) / 4 + 1, 0);
+  std::memcpy(out->info_words.data(), bmi, copied);
   out->info = reinterpret_cast<const BITMAPINFO*>(out->info_words.data());
   if (ParseDibInfo(out->info, usage, nullptr, true, &out->parsed) != DibFail::kNone) return false;
   if (uint64_t{out->parsed.header_size} > cb_bmi ||
