@@ -8,8 +8,9 @@
 
 namespace qel::gdi {
 
-// Row-vector convention as XFORM: x' = x*m11 + y*m21 + dx, y' = x*m12 + y*m22 + dy. Kept in double:
-// the platform composes in double and only the world transform itself is stored as float.
+// Row-vector convention as XFORM: x' = x*m11 + y*m21 + dx, y' = x*m12 + y*m22 + dy. Kept in double
+// while composing; the world transform and the composed logical-to-device transform are stored with
+// float coefficients, as the platform stores them.
 struct Matrix {
   double m11 = 1, m12 = 0, m21 = 0, m22 = 1, dx = 0, dy = 0;
 };

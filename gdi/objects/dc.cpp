@@ -130,7 +130,9 @@ void ResetScreenMetrics() noexcept {
   g_screen_set = false;
 }
 
-Matrix Dc::WorldToDevice() const { return Multiply(state.world, state.page.ToMatrix()); }
+// The composed transform is kept as float coefficients, as the platform keeps it (probed: with a
+// page scale of 3/10, logical 5 maps to 2 and -5 to -2, since 0.3f is a little above 0.3).
+Matrix Dc::WorldToDevice() const { return FromXform(ToXform(Multiply(state.world, state.page.ToMatrix()))); }
 
 bool Dc::Surface(DibSurface* surface) const {
   if (!state.bitmap || !state.bitmap->bits) return false;
