@@ -32,7 +32,7 @@ bool RunIsolated(const std::string& name, const std::string& out_dir, const std:
   const pid_t pid = fork();
   if (pid < 0) return job();
   if (pid == 0) {
-    alarm(20);  // a hang becomes SIGALRM; no scenario takes a second when it works
+    alarm(10);  // a hang becomes SIGALRM; no scenario takes a second when it works
     _exit(job() ? 0 : 1);
   }
   int status = 0;
@@ -64,7 +64,7 @@ LONG WINAPI NoteCrash(EXCEPTION_POINTERS* info) {
 
 // A scenario that has not finished after this long is taken as hung (a working one takes
 // milliseconds); the watchdog notes it like a crash so the runner can resume after it.
-constexpr auto kHangLimit = std::chrono::seconds(20);
+constexpr auto kHangLimit = std::chrono::seconds(5);
 std::atomic<int64_t> g_deadline_ms{0};
 
 void Watchdog() {
