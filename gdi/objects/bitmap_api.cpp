@@ -241,7 +241,7 @@ int WINAPI GetDIBits(HDC hdc, HBITMAP bitmap, UINT start_scan, UINT scan_count, 
   const size_t stride = ((static_cast<size_t>(width) * depth + 31) / 32) * 4;
 
   // Colour table of the result: the bitmap's own when the depth matches, else the result table. With
-  // DIB_PAL_COLORS the pixels become indices of the DC palette's first entries instead, always by
+  // DIB_PAL_COLORS the pixels become indices into the DC palette's first entries instead, always by
   // nearest colour, even from a bitmap of the same depth (probed: red on an 8-bit section comes back
   // as 13 under the default palette, whatever its own index was).
   std::vector<RGBQUAD> table;
@@ -254,7 +254,9 @@ int WINAPI GetDIBits(HDC hdc, HBITMAP bitmap, UINT start_scan, UINT scan_count, 
         const auto& e = dc->state.palette->entries;
         for (size_t i = 0; i < e.size() && i < full; ++i) table.push_back({e[i].peBlue, e[i].peGreen, e[i].peRed, 0});
       }
-      if (table.empty()) table.push_back({0, 0, 0, 0});
+      // Entries past the palette are black and take part in the search (probed: pure red against an
+      // 8-entry blue-grey palette comes back as index 8).
+      table.resize(full, RGBQUAD{0, 0, 0, 0});
       auto* idx = reinterpret_cast<WORD*>(info->bmiColors);
       for (size_t i = 0; i < full; ++i) idx[i] = static_cast<WORD>(i);
     } else {
