@@ -28,7 +28,8 @@ struct CosmeticPen {
   uint32_t pixel = 0;        // pen colour already mapped to the surface (ColorToPixel)
   uint32_t style = 0;        // PS_SOLID, PS_DASH, PS_DOT, PS_DASHDOT, PS_DASHDOTDOT, PS_NULL,
                              //   PS_ALTERNATE, PS_USERSTYLE (the PS_STYLE_MASK bits only)
-  const uint32_t* user_style = nullptr;  // PS_USERSTYLE on/off run lengths in pixels, "on" first
+  const uint32_t* user_style = nullptr;  // PS_USERSTYLE entries as given to ExtCreatePen, "on" first;
+                                         //   each unit is 3 pixels (Wine: {2,3,4,1} draws 6,9,12,3)
   size_t user_style_count = 0;
   int rop2 = 0;              // R2_BLACK .. R2_WHITE (1..16)
   int bk_mode = 0;           // OPAQUE (2) paints style gaps with bk_pixel; TRANSPARENT (1) skips them.
@@ -36,8 +37,9 @@ struct CosmeticPen {
   uint32_t bk_pixel = 0;
 };
 
-// Where a styled line is inside its dash pattern. GDI carries it from one segment of a polyline to
-// the next; the caller keeps it between calls when the platform does (e.g. successive LineTo).
+// Where a styled line is inside its dash pattern. It carries from one segment of a polyline to the
+// next; Wine restarts it at every LineTo / Polyline call and every PolyPolygon figure, so callers
+// normally pass nullptr (or a fresh state) per call.
 struct DashState {
   uint32_t position = 0;     // pixels advanced into the pattern, modulo its length
 };
@@ -53,7 +55,8 @@ RasterFail FillPolygon(const DibSurface& surface, const ClipRects& clip, const P
                        const INT* counts, size_t polygon_count, int fill_mode, const BrushFill& brush,
                        int rop2);
 
-// Closed cosmetic outline of each sub-polygon (the frame Polygon/PolyPolygon draws after the fill).
+// Closed cosmetic outline of each sub-polygon (the frame Polygon/PolyPolygon draws after the fill);
+// every figure starts at dash->position (0 without a state), as Wine restarts each figure.
 RasterFail FramePolygon(const DibSurface& surface, const ClipRects& clip, const POINT* points,
                         const INT* counts, size_t polygon_count, const CosmeticPen& pen,
                         DashState* dash);
@@ -73,7 +76,7 @@ struct WidePen {
   int rop2 = 0;
   WideCap cap = WideCap::kRound;
   WideJoin join = WideJoin::kRound;
-  double miter_limit = 10.0;   // the DC's SetMiterLimit value, in half pen widths
+  double miter_limit = 10.0;   // the DC's SetMiterLimit value (miter length over pen width)
 };
 // Widest pen the rasteriser steps (pens are clamped by the caller long before this in practice).
 inline constexpr int32_t kMaxWidePenWidth = 1 << 20;
