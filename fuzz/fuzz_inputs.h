@@ -45,6 +45,9 @@ struct PlugOptions {
   bool short_reads = false;
   int32_t kind = 0;
   bool rows_one_at_a_time = false;
+  // 0: any size. Otherwise EMFs whose frame needs a bigger canvas on the default screen are skipped, so
+  // the fuzzer spends its time on records rather than on filling huge canvases (a known cost).
+  uint64_t max_canvas_pixels = 0;
 };
 PlugOptions PlugOptionsFromByte(uint8_t option);
 

@@ -10,6 +10,7 @@
 
 #include "fuzz/fuzz_inputs.h"
 #include "host/qel_host.h"
+#include "common/bytes.h"
 #include "plugin/plug.h"
 
 namespace qel::fuzz {
@@ -84,6 +85,15 @@ struct Stream {
   }
 };
 
+// Canvas pixels the plug-in would render for an EMF header's frame on the default 1024 x 768 px,
+// 271 x 203 mm screen; 0 for anything that is not an EMF header.
+uint64_t FrameCanvasPixels(const uint8_t* bytes, size_t size) {
+  if (size < 40 || LoadU32(bytes) != EMR_HEADER) return 0;
+  const int64_t w = (static_cast<int64_t>(LoadI32(bytes + 32)) - LoadI32(bytes + 24)) * 1024 / 27100;
+  const int64_t h = (static_cast<int64_t>(LoadI32(bytes + 36)) - LoadI32(bytes + 28)) * 768 / 20300;
+  return static_cast<uint64_t>(w < 0 ? -w : w) * static_cast<uint64_t>(h < 0 ? -h : h);
+}
+
 }  // namespace
 
 PlugOptions PlugOptionsFromByte(uint8_t option) {
@@ -97,6 +107,7 @@ PlugOptions PlugOptionsFromByte(uint8_t option) {
 
 bool RunPlugin(const uint8_t* bytes, size_t size, const PlugOptions& options) {
   if (size > UINT32_MAX / 2) return false;
+  if (options.max_canvas_pixels != 0 && FrameCanvasPixels(bytes, size) > options.max_canvas_pixels) return false;
   MemoryFile file(bytes, size);
   if (options.offer_name && !file.ok()) return false;
   Stream stream{};
