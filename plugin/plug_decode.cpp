@@ -70,7 +70,9 @@ HeapHandle LoadMetafileImage(SourceStream* source, COLORREF background, HeapHand
   if (metafile == nullptr) return 0;
   OffsetRect(&rect, WrapNeg32(rect.left), WrapNeg32(rect.top));
   const HeapHandle pixel = RenderOpaque(metafile, &rect, background);
-  *mask = RenderMask(metafile, &rect);
+  // Without pixels the decode fails whatever the mask holds; a frame too large for the opaque canvas
+  // would otherwise still cost two full playbacks into the 8-bit one.
+  *mask = pixel != 0 ? RenderMask(metafile, &rect) : 0;
   DeleteEnhMetaFile(metafile);
   return pixel;
 }
