@@ -92,30 +92,30 @@ bool SameFormat(const DibSurface& a, const DibSurface& b) {
 }
 
 // Copies rows [0, rows) of src onto dst (same width), converting through RGB when formats differ or
-// by_colour asks for it.
-// Row padding in dst is written as zero (probed: GetDIBits never leaves pad bytes as they were).
+// by_colour asks for it. Row padding in dst is written as zero (probed: GetDIBits never leaves pad
+// bytes as they were).
 void CopyRows(const DibSurface& src, int32_t src_y0, const DibSurface& dst, int32_t dst_y0,
               int32_t rows, int32_t width, size_t dst_stride, bool by_colour) {
-  const bool same = !by_colour && SameFormat(src, dst);
   const size_t used = (static_cast<size_t>(width) * dst.bit_count + 7) / 8;
-  for (int32_t r = 0; r < rows; ++r) {
-    uint8_t* d = dst.top_row + static_cast<ptrdiff_t>(dst_y0 + r) * dst.row_step;
-    const uint8_t* s = src.top_row + static_cast<ptrdiff_t>(src_y0 + r) * src.row_step;
-    if (same) {
-      std::memcpy(d, s, used);
-      // A partial last byte keeps only the bits of real pixels.
-      const size_t bits = static_cast<size_t>(width) * dst.bit_count;
-      if (bits % 8) d[used - 1] = static_cast<uint8_t>(d[used - 1] & (0xFF00u >> (bits % 8)));
-    } else {
-      // Bits past the last pixel of a row come back clear (probed on 1 bpp, width 13).
-      std::memset(d, 0, dst_stride);
-      // The blit room's conversion, so colours land on the same indices as a SRCCOPY blit's (direct
-      // colours reach an 8-bit table through its 5-bit lookup).
-      ConvertPixels(dst, SurfaceKind::kDib, 0, dst_y0 + r, src, SurfaceKind::kDib, 0, src_y0 + r, width, 1,
-                    BlitColors{});
+  if (!by_colour && SameFormat(src, dst)) {
+    // Same format: the bytes as stored, and a 4-bpp row keeps its padding nibble, but a 1-bpp row's
+    // bits past the width come back clear (both probed at width 13); bytes after the row are zero.
+    const size_t bits = static_cast<size_t>(width) * dst.bit_count;
+    for (int32_t r = 0; r < rows; ++r) {
+      uint8_t* d = dst.top_row + static_cast<ptrdiff_t>(dst_y0 + r) * dst.row_step;
+      std::memcpy(d, src.top_row + static_cast<ptrdiff_t>(src_y0 + r) * src.row_step, used);
+      if (dst.bit_count == 1 && bits % 8) d[used - 1] = static_cast<uint8_t>(d[used - 1] & (0xFF00u >> (bits % 8)));
+      if (dst_stride > used) std::memset(d + used, 0, dst_stride - used);
     }
-    if (dst_stride > used) std::memset(d + used, 0, dst_stride - used);
+    return;
   }
+  // Across formats the bits past the last pixel come back clear (probed on 1 bpp, width 13).
+  for (int32_t r = 0; r < rows; ++r)
+    std::memset(dst.top_row + static_cast<ptrdiff_t>(dst_y0 + r) * dst.row_step, 0, dst_stride);
+  // The blit room's conversion, so colours land on the same indices as a SRCCOPY blit's (direct
+  // colours reach an 8-bit table through its 5-bit lookup). One call for all rows keeps its colour
+  // cache warm across the picture.
+  ConvertPixels(dst, SurfaceKind::kDib, 0, dst_y0, src, SurfaceKind::kDib, 0, src_y0, width, rows, BlitColors{});
 }
 
 }  // namespace
