@@ -829,6 +829,69 @@ void AddPlayback(std::vector<Scenario>& out) {
          }));
 }
 
+// Seeded random drawings: many primitives with mixed state in one scene, so interactions nobody
+// thought to write down get compared too. The generator is ours (an LCG), identical on both targets.
+class Lcg {
+ public:
+  explicit Lcg(uint32_t seed) : state_(seed * 2654435761u + 1) {}
+  int32_t Next(int32_t lo, int32_t hi) {  // inclusive
+    state_ = state_ * 1664525u + 1013904223u;
+    return lo + static_cast<int32_t>((state_ >> 8) % static_cast<uint32_t>(hi - lo + 1));
+  }
+
+ private:
+  uint32_t state_;
+};
+
+Program RandomScene(uint32_t seed, int32_t w, int32_t h) {
+  Lcg r(seed);
+  Program p;
+  static const COLORREF kColors[] = {kBlack, kRed, kBlue, kGreen, kOrange, RGB(128, 128, 128),
+                                     RGB(255, 255, 255), RGB(90, 10, 160)};
+  auto color = [&] { return static_cast<int32_t>(kColors[r.Next(0, 7)]); };
+  auto x = [&] { return r.Next(-6, w + 6); };
+  auto y = [&] { return r.Next(-6, h + 6); };
+  p.Do(OpKind::kBkColor, color());
+  for (int i = 0; i < 14; ++i) {
+    switch (r.Next(0, 5)) {  // state changes
+      case 0: p.Do(OpKind::kPen, r.Next(0, 4), r.Next(0, 2) == 0 ? r.Next(2, 4) : 1, color()); break;
+      case 1: p.Do(OpKind::kBrush, color()); break;
+      case 2: p.Do(OpKind::kHatch, r.Next(HS_HORIZONTAL, HS_DIAGCROSS), color()); break;
+      case 3: p.Do(OpKind::kRop2, r.Next(R2_BLACK, R2_WHITE)); break;
+      case 4: p.Do(OpKind::kBkMode, r.Next(TRANSPARENT, OPAQUE)); break;
+      default: p.Do(OpKind::kPolyFillMode, r.Next(ALTERNATE, WINDING)); break;
+    }
+    switch (r.Next(0, 5)) {  // a primitive
+      case 0: p.Do(OpKind::kRect, x(), y(), x(), y()); break;
+      case 1: p.Do(OpKind::kEllipse, x(), y(), x(), y()); break;
+      case 2: {
+        std::vector<POINT> pts;
+        const int n = r.Next(3, 7);
+        for (int k = 0; k < n; ++k) pts.push_back(POINT{x(), y()});
+        p.Points(OpKind::kPolygon, pts);
+        break;
+      }
+      case 3: {
+        std::vector<POINT> pts;
+        const int n = r.Next(2, 6);
+        for (int k = 0; k < n; ++k) pts.push_back(POINT{x(), y()});
+        p.Points(OpKind::kPolyline, pts);
+        break;
+      }
+      case 4: p.Do(OpKind::kMoveTo, x(), y()).Do(OpKind::kLineTo, x(), y()); break;
+      default: p.Do(OpKind::kIntersect, x(), y(), x(), y()); break;
+    }
+  }
+  return p;
+}
+
+void AddRandom(std::vector<Scenario>& out) {
+  for (uint32_t seed = 1; seed <= 16; ++seed) {
+    AddBoth(out, "random_" + std::to_string(seed), RandomScene(seed, 48, 36),
+            seed % 4 == 0 ? Grey8(48, 36, Background::kPattern) : Rgb24(48, 36, Background::kPattern));
+  }
+}
+
 // Malformed files: whether SetEnhMetaFileBits accepts them, and how much PlayEnhMetaFile draws, must
 // match; the linux player must in any case neither crash nor read outside the bytes.
 void AddMalformed(std::vector<Scenario>& out) {
@@ -937,6 +1000,7 @@ void AddEmfScenarios(std::vector<Scenario>& out) {
   AddClipping(out);
   AddPathsAndCurves(out);
   AddPlayback(out);
+  AddRandom(out);
   AddMalformed(out);
 }
 
