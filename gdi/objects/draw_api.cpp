@@ -3,6 +3,7 @@
 // hands the device-space job to gdi/scan. Nothing here touches a pixel directly.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -393,6 +394,36 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) noexcep
   // centred on the outline like any wide pen (probed).
   const bool inside = pen.inside_frame && dc.state.graphics_mode != GM_ADVANCED;
   RectangleWideDevice(t.surface, t.clip_view, inside ? InsideFrame(r, pen.device_width) : r,
+                      pen.Wide(dc.state.rop2), brush.fill, dc.state.rop2);
+  return TRUE;
+}
+
+BOOL WINAPI RoundRect(HDC hdc, int left, int top, int right, int bottom, int corner_width,
+                      int corner_height) noexcept {
+  Target t;
+  if (!Gather(hdc, &t)) return t.dc ? TRUE : FALSE;
+  const Dc& dc = *t.dc;
+  const Matrix m = dc.WorldToDevice();
+  const POINT a = TransformRounded(m, left, top);
+  const POINT b = TransformRounded(m, right, bottom);
+  // Unlike Rectangle, RoundRect keeps its right and bottom edges out in GM_ADVANCED too (probed).
+  const RECT r{a.x, a.y, b.x, b.y};
+  // The corner ellipse's size maps like a vector: the device distance of its two rounded corners.
+  const POINT o = TransformRounded(m, 0, 0), c = TransformRounded(m, corner_width, corner_height);
+  const int64_t cw = std::llabs(int64_t{c.x} - o.x), ch = std::llabs(int64_t{c.y} - o.y);
+  const int32_t corner_w = static_cast<int32_t>(std::min<int64_t>(cw, kMaxRoundCornerExtent));
+  const int32_t corner_h = static_cast<int32_t>(std::min<int64_t>(ch, kMaxRoundCornerExtent));
+  RealBrush brush;
+  Realise(t, dc.state.brush.get(), &brush);
+  RealPen pen;
+  Realise(t, dc.state.pen.get(), &pen);
+  if (pen.null || pen.device_width <= 1) {
+    RoundRectDevice(t.surface, t.clip_view, r, corner_w, corner_h, pen.null ? nullptr : &pen.pen, brush.fill,
+                    dc.state.rop2);
+    return TRUE;
+  }
+  const bool inside = pen.inside_frame && dc.state.graphics_mode != GM_ADVANCED;
+  RoundRectWideDevice(t.surface, t.clip_view, inside ? InsideFrame(r, pen.device_width) : r, corner_w, corner_h,
                       pen.Wide(dc.state.rop2), brush.fill, dc.state.rop2);
   return TRUE;
 }
