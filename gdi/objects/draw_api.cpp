@@ -161,7 +161,10 @@ struct RealPen {
   WideCap cap = WideCap::kRound;
   COLORREF color = 0;
 
-  WidePen Wide(int rop2) const { return WidePen{device_width, pen.pixel, rop2, cap}; }
+  WideJoin join = WideJoin::kRound;
+  double miter_limit = 10.0;
+
+  WidePen Wide(int rop2) const { return WidePen{device_width, pen.pixel, rop2, cap, join, miter_limit}; }
 };
 
 void Realise(const Target& t, const Pen* pen, RealPen* out) {
@@ -200,8 +203,13 @@ void Realise(const Target& t, const Pen* pen, RealPen* out) {
     out->device_width = w >= 2 ? static_cast<int32_t>(std::min(w, 1.0e6)) : 1;
     if (out->device_width > 1) c.style = PS_SOLID;  // a widened dash draws solid (probed)
   }
-  if (pen->extended && pen->IsGeometric() && (pen->style & PS_ENDCAP_MASK) == PS_ENDCAP_FLAT)
-    out->cap = WideCap::kFlat;
+  // Caps and joins come only from ExtCreatePen geometric pens; square caps are drawn round for now.
+  if (pen->extended && pen->IsGeometric()) {
+    if ((pen->style & PS_ENDCAP_MASK) == PS_ENDCAP_FLAT) out->cap = WideCap::kFlat;
+    const DWORD join = pen->style & PS_JOIN_MASK;
+    out->join = join == PS_JOIN_BEVEL ? WideJoin::kBevel : join == PS_JOIN_MITER ? WideJoin::kMiter : WideJoin::kRound;
+  }
+  out->miter_limit = dc.state.miter_limit;
 }
 
 bool ToDevicePoints(const Dc& dc, const POINT* pts, size_t n, std::vector<POINT>* out) {
