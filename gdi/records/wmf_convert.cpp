@@ -3,6 +3,7 @@
 // size of the reference device, objects written when first selected, device-pixel bounds of what is
 // drawn, and the frame derived from those bounds. Reads the WMF only through ByteReader; never draws.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -106,10 +107,21 @@ struct WmfObject {
 
 class Converter {
  public:
-  explicit Converter(const DeviceMetrics& device) : device_(device) {
-    page_.map_mode = MM_ANISOTROPIC;
-    page_.viewport_ext = {device.horz_res, device.vert_res};
-    page_.window_ext = {device.horz_res, device.vert_res};
+  Converter(const DeviceMetrics& device, const METAFILEPICT* picture) : device_(device) {
+    extent_px_ = {device.horz_res, device.vert_res};
+    if (picture != nullptr) {
+      map_mode_ = static_cast<int>(picture->mm);
+      // A positive picture size in 0.01 mm becomes both extents, rounded to pixels, and in the
+      // scalable modes the frame as given; otherwise the frame follows the bounds (probed).
+      if (picture->xExt > 0 && picture->yExt > 0 && device.horz_size > 0 && device.vert_size > 0) {
+        extent_px_ = {static_cast<LONG>(std::floor(picture->xExt * static_cast<double>(device.horz_res) /
+                                                       (device.horz_size * 100.0) + 0.5)),
+                      static_cast<LONG>(std::floor(picture->yExt * static_cast<double>(device.vert_res) /
+                                                       (device.vert_size * 100.0) + 0.5))};
+        picture_frame_ = RECT{0, 0, picture->xExt, picture->yExt};
+        has_picture_frame_ = map_mode_ == MM_ISOTROPIC || map_mode_ == MM_ANISOTROPIC;
+      }
+    }
   }
 
   bool Run(const uint8_t* bytes, size_t size, std::vector<uint8_t>* emf);
@@ -166,6 +178,10 @@ class Converter {
   void Finish(std::vector<uint8_t>* emf);
 
   DeviceMetrics device_;
+  int map_mode_ = MM_ANISOTROPIC;
+  SIZE extent_px_{0, 0};
+  RECT picture_frame_{0, 0, 0, 0};
+  bool has_picture_frame_ = false;
   PageMapping page_;
   std::vector<PageMapping> saved_;
   std::vector<WmfObject> objects_;
@@ -729,10 +745,14 @@ void Converter::Finish(std::vector<uint8_t>* emf) {
   h.U32(EMR_HEADER);
   h.U32(108);
   for (LONG v : {bounds_.left, bounds_.top, bounds_.right, bounds_.bottom}) h.I32(v);
-  h.I32(frame(bounds_.left, device_.horz_size, device_.horz_res));
-  h.I32(frame(bounds_.top, device_.vert_size, device_.vert_res));
-  h.I32(frame(bounds_.right, device_.horz_size, device_.horz_res));
-  h.I32(frame(bounds_.bottom, device_.vert_size, device_.vert_res));
+  if (has_picture_frame_) {
+    for (LONG v : {picture_frame_.left, picture_frame_.top, picture_frame_.right, picture_frame_.bottom}) h.I32(v);
+  } else {
+    h.I32(frame(bounds_.left, device_.horz_size, device_.horz_res));
+    h.I32(frame(bounds_.top, device_.vert_size, device_.vert_res));
+    h.I32(frame(bounds_.right, device_.horz_size, device_.horz_res));
+    h.I32(frame(bounds_.bottom, device_.vert_size, device_.vert_res));
+  }
   h.U32(ENHMETA_SIGNATURE);
   h.U32(0x00010000);
   h.U32(static_cast<uint32_t>(108 + body_.bytes.size()));
@@ -768,9 +788,15 @@ bool Converter::Run(const uint8_t* bytes, size_t size, std::vector<uint8_t>* emf
   objects_.reserve(std::min<uint32_t>(objects, 1024));
   // The recording DC starts anisotropic with window and viewport both the device's size (the WMF
   // itself rides along in a GDI comment on the platform; playback ignores it, so it is left out).
-  Emit(EMR_SETMAPMODE, {MM_ANISOTROPIC});
-  Emit(EMR_SETVIEWPORTEXTEX, {static_cast<uint32_t>(device_.horz_res), static_cast<uint32_t>(device_.vert_res)});
-  Emit(EMR_SETWINDOWEXTEX, {static_cast<uint32_t>(device_.horz_res), static_cast<uint32_t>(device_.vert_res)});
+  // MM_TEXT, the recording DC's own mode, writes no record.
+  if (map_mode_ != MM_TEXT) {
+    page_.SetMapMode(map_mode_, device_);
+    Emit(EMR_SETMAPMODE, {static_cast<uint32_t>(map_mode_)});
+  }
+  page_.SetViewportExt(extent_px_.cx, extent_px_.cy, device_);
+  Emit(EMR_SETVIEWPORTEXTEX, {static_cast<uint32_t>(extent_px_.cx), static_cast<uint32_t>(extent_px_.cy)});
+  page_.SetWindowExt(extent_px_.cx, extent_px_.cy, device_);
+  Emit(EMR_SETWINDOWEXTEX, {static_cast<uint32_t>(extent_px_.cx), static_cast<uint32_t>(extent_px_.cy)});
   size_t offset = kMetaHeaderBytes;
   while (offset + 6 <= size) {
     ByteReader rec(bytes + offset, size - offset);
@@ -842,11 +868,10 @@ std::vector<uint8_t> EmbeddedEnhancedMetafile(const uint8_t* bytes, size_t size)
 
 using namespace qel::gdi;
 
-// Converts as the platform does when given no picture description: the reference device is the
-// screen (or reference when given), mapped 1:1 until the metafile sets its own window.
+// Converts as the platform does: the reference device is the screen (or reference when given),
+// mapped 1:1 until the metafile sets its own window unless a picture description sizes it.
 HENHMETAFILE WINAPI SetWinMetaFileBits(UINT size, const BYTE* bytes, HDC reference,
                                        const METAFILEPICT* picture) noexcept {
-  (void)picture;  // sizing from a picture description is not converted yet
   // An odd byte count is refused (probed: the same WMF converts at 13800 bytes, not at 13801).
   if (bytes == nullptr || size < kMetaHeaderBytes || size % 2 != 0 || size > kMaxEmfFileBytes / 2) {
     Failed(EmfFail::kBadArgument);
@@ -871,7 +896,7 @@ HENHMETAFILE WINAPI SetWinMetaFileBits(UINT size, const BYTE* bytes, HDC referen
     return nullptr;
   }
   std::vector<uint8_t> emf;
-  Converter converter(device);
+  Converter converter(device, picture);
   if (!converter.Run(bytes, size, &emf)) {
     Failed(EmfFail::kBadHeader);
     return nullptr;

@@ -266,3 +266,35 @@ TEST_F(WmfConvert, AnEmbeddedEnhancedMetafileComesBackWhenItsChecksumHolds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WmfConvert, APictureDescriptionSizesTheScalableModes) {
+  struct Row {
+    LONG mm, x, y;
+    RECTL bounds, frame;
+  } rows[] = {
+      {MM_ANISOTROPIC, 2000, 1000, {0, 0, 7, 3}, {0, 0, 2000, 1000}},
+      {MM_ISOTROPIC, 2000, 1000, {0, 0, 2, 2}, {0, 0, 2000, 1000}},
+      {MM_ANISOTROPIC, 1234, 567, {0, 0, 4, 2}, {0, 0, 1234, 567}},
+      {MM_TEXT, 2000, 1000, {0, 0, 9, 9}, {0, 0, 238, 237}},
+      {MM_ANISOTROPIC, -2000, -1000, {0, 0, 92, 69}, {0, 0, 2434, 1823}},
+      {MM_ISOTROPIC, -2000, 1000, {0, 0, 69, 69}, {0, 0, 1826, 1823}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << "mode " << row.mm << " " << row.x << " x " << row.y);
+    const Bytes wmf = WmfWriter().SetWindowExt(100, 100).Rectangle(0, 0, 10, 10).Finish();
+    const METAFILEPICT picture{row.mm, row.x, row.y, nullptr};
+    HENHMETAFILE emf = SetWinMetaFileBits(static_cast<UINT>(wmf.size()), wmf.data(), nullptr, &picture);
+    ASSERT_NE(emf, nullptr);
+    ENHMETAHEADER h{};
+    GetEnhMetaFileHeader(emf, sizeof h, &h);
+    EXPECT_EQ(h.rclBounds.right, row.bounds.right);
+    EXPECT_EQ(h.rclBounds.bottom, row.bounds.bottom);
+    EXPECT_EQ(h.rclFrame.right, row.frame.right);
+    EXPECT_EQ(h.rclFrame.bottom, row.frame.bottom);
+    DeleteEnhMetaFile(emf);
+  }
+}
+
+}  // namespace
