@@ -106,6 +106,10 @@ bool PageMapping::ScaleViewportExt(int xnum, int xdenom, int ynum, int ydenom,
   return SetViewportExt(static_cast<LONG>(cx), static_cast<LONG>(cy), d);
 }
 
+void PageMapping::OriginChanged(const DeviceMetrics& d) {
+  if (map_mode == MM_ISOTROPIC) FixIsotropic(d);
+}
+
 // One logical unit must span the same millimetres on both axes, measured with the device's own
 // pixel size (271 mm / 1024 px is not 203 mm / 768 px, so w 1000x1000, v 1000x2000 gives v 1000x1001).
 // The longer axis shrinks, rounding half up, keeping its sign, never below one unit.

@@ -34,6 +34,11 @@ struct PageMapping {
   bool ScaleWindowExt(int xnum, int xdenom, int ynum, int ydenom, const DeviceMetrics& device);
   bool ScaleViewportExt(int xnum, int xdenom, int ynum, int ydenom, const DeviceMetrics& device);
 
+  // Setting or offsetting either origin runs the isotropic shrink once more on the rounded extents,
+  // which can shrink the other axis now (probed: window 300x100, viewport 40x30 reads 40x13, and
+  // 39x13 after SetWindowOrgEx(0, 0)).
+  void OriginChanged(const DeviceMetrics& device);
+
   Matrix ToMatrix() const;
 
  private:

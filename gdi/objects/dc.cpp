@@ -530,12 +530,14 @@ BOOL WINAPI SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT old) noexcept {
   QEL_DC_OR(hdc, FALSE);
   if (old) *old = dc->state.page.window_org;
   dc->state.page.window_org = {x, y};
+  dc->state.page.OriginChanged(dc->metrics);
   return TRUE;
 }
 BOOL WINAPI SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT old) noexcept {
   QEL_DC_OR(hdc, FALSE);
   if (old) *old = dc->state.page.viewport_org;
   dc->state.page.viewport_org = {x, y};
+  dc->state.page.OriginChanged(dc->metrics);
   return TRUE;
 }
 BOOL WINAPI OffsetWindowOrgEx(HDC hdc, int x, int y, LPPOINT old) noexcept {
@@ -544,6 +546,7 @@ BOOL WINAPI OffsetWindowOrgEx(HDC hdc, int x, int y, LPPOINT old) noexcept {
   POINT& o = dc->state.page.window_org;
   o = {static_cast<LONG>(static_cast<uint32_t>(o.x) + static_cast<uint32_t>(x)),
        static_cast<LONG>(static_cast<uint32_t>(o.y) + static_cast<uint32_t>(y))};
+  dc->state.page.OriginChanged(dc->metrics);
   return TRUE;
 }
 BOOL WINAPI OffsetViewportOrgEx(HDC hdc, int x, int y, LPPOINT old) noexcept {
@@ -552,6 +555,7 @@ BOOL WINAPI OffsetViewportOrgEx(HDC hdc, int x, int y, LPPOINT old) noexcept {
   POINT& o = dc->state.page.viewport_org;
   o = {static_cast<LONG>(static_cast<uint32_t>(o.x) + static_cast<uint32_t>(x)),
        static_cast<LONG>(static_cast<uint32_t>(o.y) + static_cast<uint32_t>(y))};
+  dc->state.page.OriginChanged(dc->metrics);
   return TRUE;
 }
 BOOL WINAPI GetWindowExtEx(HDC hdc, LPSIZE size) noexcept {

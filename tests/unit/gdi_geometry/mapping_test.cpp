@@ -118,6 +118,28 @@ TEST(PageMapping, IsotropicShrinksTheLongerViewportAxis) {
   }
 }
 
+// The shrink runs on rounded extents; moving an origin runs it once more, and that can shrink the
+// other axis (probed: 40x13, then 39x13 once any origin is set, and stable after that).
+TEST(PageMapping, IsotropicShrinkRunsAgainWhenAnOriginMoves) {
+  PageMapping p;
+  p.SetMapMode(MM_ISOTROPIC, kScreen);
+  p.SetWindowExt(300, 100, kScreen);
+  p.SetViewportExt(40, 30, kScreen);
+  EXPECT_EQ(p.viewport_ext.cx, 40);
+  EXPECT_EQ(p.viewport_ext.cy, 13);
+  p.OriginChanged(kScreen);
+  EXPECT_EQ(p.viewport_ext.cx, 39);
+  EXPECT_EQ(p.viewport_ext.cy, 13);
+  p.OriginChanged(kScreen);
+  EXPECT_EQ(p.viewport_ext.cx, 39);
+  PageMapping a;
+  a.SetMapMode(MM_ANISOTROPIC, kScreen);
+  a.SetWindowExt(300, 100, kScreen);
+  a.SetViewportExt(40, 30, kScreen);
+  a.OriginChanged(kScreen);
+  EXPECT_EQ(a.viewport_ext.cx, 40);
+}
+
 TEST(PageMapping, EnteringIsotropicStartsFromLometricAndReselectingKeeps) {
   PageMapping p;
   p.SetMapMode(MM_ISOTROPIC, kScreen);
