@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <new>
 
 #include "byte_reader.h"
 #include "dc.h"
@@ -138,13 +137,13 @@ bool ExtractDib(const EmfRecord& r, uint32_t off_bmi, uint32_t cb_bmi, uint32_t 
 }
 
 // A packed DIB (header, table, bits contiguous) as brush creation takes it.
-bool PackDib(const RecordDib& dib, uint32_t cb_bmi, uint32_t cb_bits, std::vector<uint32_t>* out) {
+// A table that runs past cbBmi is then read from the start of the bits, as the platform reads it.
+void PackDib(const RecordDib& dib, uint32_t cb_bmi, uint32_t cb_bits, std::vector<uint32_t>* out) {
   const size_t total = size_t{cb_bmi} + cb_bits;
   out->assign(total / 4 + 2, 0);
   auto* bytes = reinterpret_cast<uint8_t*>(out->data());
   std::memcpy(bytes, dib.info, cb_bmi);
   std::memcpy(bytes + cb_bmi, dib.bits, cb_bits);
-  return true;
 }
 
 }  // namespace
