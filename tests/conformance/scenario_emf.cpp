@@ -890,6 +890,41 @@ void AddRandom(std::vector<Scenario>& out) {
     AddBoth(out, "random_" + std::to_string(seed), RandomScene(seed, 48, 36),
             seed % 4 == 0 ? Grey8(48, 36, Background::kPattern) : Rgb24(48, 36, Background::kPattern));
   }
+  // Advanced graphics mode (which playback uses) makes Rectangle and Ellipse include their right and
+  // bottom edges; inverted and one-pixel boxes are where that rule and normalisation interact.
+  Program inverted;
+  inverted.Xform(OpKind::kSetXform, {1, 0, 0, 1, 0, 0});
+  inverted.Do(OpKind::kPen, PS_SOLID, 1, static_cast<int32_t>(kBlue)).Do(OpKind::kBrush, static_cast<int32_t>(kOrange));
+  static const RECT kBoxes[] = {{2, 2, 8, 6},   {18, 2, 12, 6}, {22, 6, 28, 2}, {38, 6, 32, 2},
+                                {2, 10, 3, 11}, {6, 11, 5, 10}, {9, 10, 9, 14}, {12, 10, 16, 10}};
+  for (const RECT& b : kBoxes) inverted.Do(OpKind::kRect, b.left, b.top, b.right, b.bottom);
+  for (const RECT& b : kBoxes) inverted.Do(OpKind::kEllipse, b.left, b.top + 14, b.right, b.bottom + 14);
+  AddBoth(out, "advanced_inverted_boxes", inverted);
+  {
+    Scenario s;
+    s.name = "emf_identity_inverted_boxes";
+    s.canvas = Rgb24(kW, kH);
+    s.emf = [inverted] {
+      test::EmfWriter w(RECTL{0, 0, 10 * kW, 10 * kH}, RECTL{0, 0, kW - 1, kH - 1}, SIZEL{1000, 1000}, SIZEL{100, 100});
+      RunEmf(inverted, w);
+      return w.Finish();
+    };
+    out.push_back(std::move(s));
+  }
+  // The same scenes on a reference device where the frame maps 1:1 (10 x 0.01 mm per pixel), to
+  // tell playback from the frame transform.
+  for (uint32_t seed = 1; seed <= 16; ++seed) {
+    Scenario s;
+    s.name = "emf_identity_random_" + std::to_string(seed);
+    s.canvas = seed % 4 == 0 ? Grey8(48, 36, Background::kPattern) : Rgb24(48, 36, Background::kPattern);
+    const Program program = RandomScene(seed, 48, 36);
+    s.emf = [program] {
+      test::EmfWriter w(RECTL{0, 0, 480, 360}, RECTL{0, 0, 47, 35}, SIZEL{1000, 1000}, SIZEL{100, 100});
+      RunEmf(program, w);
+      return w.Finish();
+    };
+    out.push_back(std::move(s));
+  }
 }
 
 // Malformed files: whether SetEnhMetaFileBits accepts them, and how much PlayEnhMetaFile draws, must
