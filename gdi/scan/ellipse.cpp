@@ -344,6 +344,68 @@ RasterFail RoundRectDevice(const DibSurface& surface, const ClipRects& clip, con
   return f;
 }
 
+RasterFail ArcDevice(const DibSurface& surface, const ClipRects& clip, const RECT& rect, POINT start, POINT end,
+                     bool clockwise, const CosmeticPen& pen) {
+  if (!IsValidRop2(pen.rop2)) return RasterFail::kBadArgument;
+  const Box box = Normalise(rect);
+  const int64_t w = box.r - box.l, h = box.b - box.t;
+  if (w < 3 || h < 3) return RasterFail::kNone;
+  if (w + h > kMaxRoundCornerExtent) return RasterFail::kTooManyPoints;
+  EllipseOutline outline;
+  if (!outline.Compute(w, h, RECT{0, 0, static_cast<LONG>(w), static_cast<LONG>(h)})) return RasterFail::kNoMemory;
+  const size_t capacity = static_cast<size_t>(4 * outline.quadrant_steps()) + 1;
+  POINT* loop = new (std::nothrow) POINT[capacity + 1];
+  if (loop == nullptr) return RasterFail::kNoMemory;
+  const size_t n = RoundRectVertices(outline, w, h, w, h, loop, capacity, box.l, box.t);
+  RasterFail result = RasterFail::kNone;
+  if (n > 1) {
+    // Wine draws an arc as a run of Ellipse's own frame (80 random arcs: every pixel lies on it),
+    // counter-clockwise from the first frame vertex at or past the start ray, angles seen from the
+    // centre of the inclusive box. Its end is not settled: stopping two vertices before the first one
+    // at or past the end ray matches far rays and about half of near ones exactly.
+    const double cx = static_cast<double>(box.l + box.r - 1) / 2, cy = static_cast<double>(box.t + box.b - 1) / 2;
+    constexpr double kTurn = 6.283185307179586;
+    auto angle = [&](double x, double y) {
+      const double a = std::atan2(cy - y, x - cx);
+      return a < 0 ? a + kTurn : a;
+    };
+    auto first_at_or_past = [&](double theta) {
+      size_t best = 0;
+      double best_d = kTurn * 2;
+      for (size_t i = 0; i < n; ++i) {
+        double d = angle(loop[i].x, loop[i].y) - theta;
+        while (d < 0) d += kTurn;
+        if (d < best_d) {
+          best_d = d;
+          best = i;
+        }
+      }
+      return best;
+    };
+    // A clockwise arc is taken as the counter-clockwise one between the same rays swapped (not probed).
+    const POINT from = clockwise ? end : start, to = clockwise ? start : end;
+    const size_t s = first_at_or_past(angle(from.x, from.y));
+    const size_t e = first_at_or_past(angle(to.x, to.y));
+    // Rays that select the same vertex give one pixel when the end ray follows the start, and all
+    // but one pixel of the frame when it comes just before it; neighbouring vertices give nothing.
+    const double sweep = std::fmod(angle(to.x, to.y) - angle(from.x, from.y) + 2 * kTurn, kTurn);
+    const size_t steps = (e + n - s) % n;
+    const size_t painted = steps > 1 ? steps - 1 : steps == 1 ? 0 : (sweep > kTurn / 2 ? n - 1 : 1);
+    POINT* run = painted ? new (std::nothrow) POINT[painted + 1] : nullptr;
+    if (painted == 0) {
+      result = RasterFail::kNone;
+    } else if (run == nullptr) {
+      result = RasterFail::kNoMemory;
+    } else {
+      for (size_t k = 0; k <= painted; ++k) run[k] = loop[(s + k) % n];
+      result = CosmeticPolyline(surface, clip, run, painted + 1, pen, nullptr);
+      delete[] run;
+    }
+  }
+  delete[] loop;
+  return result;
+}
+
 RasterFail EllipseDevice(const DibSurface& surface, const ClipRects& clip, const RECT& rect,
                          const CosmeticPen* pen, const BrushFill& brush, int brush_rop2) {
   return PaintEllipse(surface, clip, rect, pen, brush, brush_rop2, kFill | kFrame);

@@ -127,6 +127,13 @@ inline constexpr int64_t kMaxRoundCornerExtent = int64_t{1} << 22;
 RasterFail RoundRectDevice(const DibSurface& surface, const ClipRects& clip, const RECT& rect, int32_t corner_width,
                            int32_t corner_height, const CosmeticPen* pen, const BrushFill& brush, int brush_rop2);
 
+// GDI Arc in device coordinates, cosmetic pen: a run of the Ellipse frame of rect between the rays
+// from its centre through start and end (counter-clockwise unless clockwise). Close to Wine, not exact:
+// the start vertex matches, the end can be one vertex off for rays through nearby points. Boxes
+// thinner than 3 pixels draw nothing.
+RasterFail ArcDevice(const DibSurface& surface, const ClipRects& clip, const RECT& rect, POINT start, POINT end,
+                     bool clockwise, const CosmeticPen& pen);
+
 // One pixel combined with the DC's ROP2 (Wine applies it to SetPixel: R2_NOT on 0x123456 gives
 // 0xFFEDCBA9); outside the clip it is a no-op and returns false. The overload without rop2 copies.
 bool SetPixelDevice(const DibSurface& surface, const ClipRects& clip, int32_t x, int32_t y,

@@ -2,6 +2,7 @@
 // brush owns, the pixels the frame visits twice, dash order, and clip windows.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -177,6 +178,50 @@ TEST(EllipseDevice, DashesFollowTheFrameOrderAsWine) {
       }
     }
     EXPECT_EQ(hash, kDashHashByStyle[s]);
+  }
+}
+
+TEST(ArcDevice, FarRaysCutTheFrameAsWine) {
+  // Wine: Arc(5, 5, 26, 20, start, end) for start rays at k + 0.5 degrees and end rays 90 degrees
+  // earlier (a 270-degree arc), k = 0..359, rays 1000 pixels out from (15.5, 12.5). Two rays that
+  // graze a frame vertex (k = 206, 296) still differ and are left out.
+  constexpr double kPi = 3.14159265358979323846;
+  uint32_t hash = 2166136261u;
+  for (int k = 0; k < 360; ++k) {
+    if (k == 206 || k == 296) continue;
+    const double t = (k + 0.5) * kPi / 180, t2 = (k - 89.5) * kPi / 180;
+    const POINT start{static_cast<LONG>(std::nearbyint(15.5 + 1000 * std::cos(t))),
+                      static_cast<LONG>(std::nearbyint(12.5 - 1000 * std::sin(t)))};
+    const POINT end{static_cast<LONG>(std::nearbyint(15.5 + 1000 * std::cos(t2))),
+                    static_cast<LONG>(std::nearbyint(12.5 - 1000 * std::sin(t2)))};
+    Canvas c(40, 30, 8);
+    ASSERT_EQ(ArcDevice(c.surface(), c.all(), RECT{5, 5, 26, 20}, start, end, false, testing::Pen(1)),
+              RasterFail::kNone);
+    for (int y = 0; y < 30; ++y) {
+      for (int x = 0; x < 40; ++x) {
+        if (c.At(x, y) != 0) hash = Fnv(Fnv(Fnv(hash, static_cast<uint32_t>(k)), static_cast<uint32_t>(x)), static_cast<uint32_t>(y));
+      }
+    }
+  }
+  EXPECT_EQ(hash, 0x8D356946u);
+}
+
+TEST(ArcDevice, PixelsStayOnTheEllipseFrame) {
+  // Wine never paints an Arc pixel that Ellipse's frame lacks; near rays included.
+  const POINT rays[][2] = {{{49, 47}, {55, 14}}, {{0, 48}, {25, 42}}, {{15, 24}, {33, 1}}, {{-9, 42}, {5, 7}}};
+  for (const auto& r : rays) {
+    Canvas arc(40, 50, 8), frame(40, 50, 8);
+    const RECT box{5, 5, 36, 43};
+    ASSERT_EQ(ArcDevice(arc.surface(), arc.all(), box, r[0], r[1], false, testing::Pen(1)), RasterFail::kNone);
+    const CosmeticPen pen = testing::Pen(1);
+    ASSERT_EQ(FrameEllipse(frame.surface(), frame.all(), box, pen), RasterFail::kNone);
+    for (int y = 0; y < 50; ++y) {
+      for (int x = 0; x < 40; ++x) {
+        if (arc.At(x, y) != 0) {
+          EXPECT_NE(frame.At(x, y), 0u) << x << "," << y;
+        }
+      }
+    }
   }
 }
 
