@@ -166,6 +166,11 @@ class Converter {
     return box;
   }
 
+  // The box as written (normalised, right and bottom inclusive) without adding it to the bounds.
+  static RECT Normalised(int32_t l, int32_t t, int32_t r, int32_t b) {
+    return RECT{std::min(l, r), std::min(t, b), std::max(l, r) - 1, std::max(t, b) - 1};
+  }
+  void ArcBounds(RECT box, POINT start, POINT end, bool pie);
   void Record(uint16_t function, ByteReader& in);
   void CreateObject(WmfObject object);
   void Select(uint16_t slot);
@@ -246,6 +251,38 @@ void Converter::DeleteSlot(uint16_t slot) {
     emf_used_[o.emf_index] = false;
   }
   o = WmfObject{};
+}
+
+// Only the drawn part of the ellipse is bounded (measured): the end points on the ellipse along the
+// directions of the given points, truncated in logical units; the axis extremes of the inclusive
+// box that the counterclockwise sweep passes (no sweep when the angles agree); a pie's centre.
+// Agrees with the platform on 8 of 9 probed arcs; a 270-degree sweep from 0 degrees comes out one
+// pixel larger on the right and bottom here.
+void Converter::ArcBounds(RECT box, POINT start, POINT end, bool pie) {
+  const RECT n = Normalised(box.left, box.top, box.right, box.bottom);
+  const double cx = (static_cast<double>(n.left) + n.right + 1) / 2.0;
+  const double cy = (static_cast<double>(n.top) + n.bottom + 1) / 2.0;
+  const double rx = (static_cast<double>(n.right) + 1 - n.left) / 2.0;
+  const double ry = (static_cast<double>(n.bottom) + 1 - n.top) / 2.0;
+  constexpr double kPi = 3.14159265358979323846;
+  auto angle = [&](POINT p) { return std::atan2(-(p.y - cy), p.x - cx); };
+  auto point_at = [&](double a) {
+    Bound(static_cast<LONG>(cx + rx * std::cos(a)), static_cast<LONG>(cy - ry * std::sin(a)));
+  };
+  const double a0 = angle(start);
+  double a1 = angle(end);
+  point_at(a0);
+  point_at(a1);
+  while (a1 < a0) a1 += 2 * kPi;
+  const LONG mid_x = static_cast<LONG>(cx), mid_y = static_cast<LONG>(cy);
+  const POINT extremes[4] = {{n.right, mid_y}, {mid_x, n.top}, {n.left, mid_y}, {mid_x, n.bottom}};
+  for (int k = 0; k < 8; ++k) {
+    const double e = k * kPi / 2;
+    if (e >= a0 - 1e-12 && e <= a1 + 1e-12) Bound(extremes[k % 4].x, extremes[k % 4].y);
+    const double below = e - 2 * kPi;
+    if (below >= a0 - 1e-12 && below <= a1 + 1e-12) Bound(extremes[k % 4].x, extremes[k % 4].y);
+  }
+  if (pie) Bound(mid_x, mid_y);
 }
 
 void Converter::EmitPoly(uint32_t type, const std::vector<POINTS>& points) {
@@ -506,8 +543,8 @@ void Converter::Record(uint16_t function, ByteReader& in) {
       int16_t ye = 0, xe = 0, ys = 0, xs = 0;
       if (in.I16(&ye) && in.I16(&xe) && in.I16(&ys) && in.I16(&xs) && in.I16(&d) && in.I16(&c) &&
           in.I16(&b) && in.I16(&a)) {
-        // The platform bounds only the part of the ellipse drawn; the whole box is counted here.
-        const RECT box = InclusiveBox(a, b, c, d);
+        const RECT box = Normalised(a, b, c, d);
+        ArcBounds(RECT{a, b, c, d}, POINT{xs, ys}, POINT{xe, ye}, function == kMetaPie);
         const uint32_t type = function == kMetaArc ? EMR_ARC : function == kMetaPie ? EMR_PIE : EMR_CHORD;
         Emit(type, {static_cast<uint32_t>(box.left), static_cast<uint32_t>(box.top),
                     static_cast<uint32_t>(box.right), static_cast<uint32_t>(box.bottom),
