@@ -1,7 +1,8 @@
 // conformance_dump: renders every scenario into a DIB section through whichever GDI this target has
 // and writes one dump file per output. Same source on win32 (the platform's GDI) and linux (ours).
-// It judges nothing; conformance_compare does. On linux each scenario runs in a child process so a
-// crash or hang in a half-finished gdi/ costs that scenario only.
+// It judges nothing; conformance_compare does. Each scenario runs isolated (isolate.h): a crash or
+// hang costs that scenario only, on linux through a child process, on win32 through a note and a
+// restart by the runner.
 //
 // usage: conformance_dump <out_dir> [--list] [--only <name>] [--resume-after <name>]
 #include <cstdio>
@@ -12,7 +13,6 @@
 #include "tests/conformance/dump_format.h"
 #include "tests/conformance/isolate.h"
 #include "tests/conformance/scenario.h"
-
 
 namespace qel::conformance {
 
