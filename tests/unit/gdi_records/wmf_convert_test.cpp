@@ -125,6 +125,13 @@ const BoundsCase kBounds[] = {
     {"metric mode", [] { return WmfWriter().SetMapMode(MM_LOMETRIC).Rectangle(0, 0, 100, -100).Finish(); },
      {0, 0, 37, 38}, {0, 0, 979, 1004}},
     {"nothing drawn", [] { return WmfWriter().Finish(); }, {0, 0, -1, -1}, {0, 0, -26, -26}},
+    // Arcs bound the drawn part: end points on the ellipse and the extremes the sweep passes.
+    {"arc from 45 to 135 degrees",
+     [] { return WmfWriter().Record(0x0817, {0, 0, 0, 100, 100, 100, 0, 0}).Finish(); },
+     {14, 0, 85, 14}, {370, 0, 2249, 370}},
+    {"pie from 45 to 135 degrees adds the centre",
+     [] { return WmfWriter().Record(0x081A, {0, 0, 0, 100, 100, 100, 0, 0}).Finish(); },
+     {14, 0, 85, 50}, {370, 0, 2249, 1321}},
 };
 
 TEST_F(WmfConvert, BoundsAndFrameMatchThePlatform) {
