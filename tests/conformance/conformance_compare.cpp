@@ -2,8 +2,10 @@
 // Owns the verdict and the failure images; never renders anything itself.
 //
 // usage: conformance_compare <expected_dir> <actual_dir> <known_differences.txt> <report_dir>
+//            [--rewrite-known]
 // Exit 0 when every difference is listed as known, 1 otherwise. A listed scenario that now matches is
-// reported so the list can shrink.
+// reported so the list can shrink. --rewrite-known rewrites the list to exactly the scenarios that
+// differ now, keeping each one's reason and its comment lines, marking new ones for a person to explain.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -175,6 +177,7 @@ int Main(int argc, char** argv) {
   }
   const fs::path expected_dir = argv[1], actual_dir = argv[2], report_dir = argv[4];
   std::vector<Known> known = ReadKnown(argv[3]);
+  const bool rewrite = argc > 5 && std::string(argv[5]) == "--rewrite-known";
   std::error_code ec;
   fs::create_directories(report_dir, ec);
 
@@ -276,6 +279,24 @@ int Main(int argc, char** argv) {
                 total, matching, listed, unexpected, fixed);
   report += summary;
   std::fputs(report.c_str(), stdout);
+  if (rewrite) {
+    std::vector<uint8_t> old;
+    ReadWholeFile(argv[3], &old);
+    std::string text;
+    std::istringstream in(std::string(old.begin(), old.end()));
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.empty() || line[0] == '#') text += line + "\n";
+    }
+    for (const auto& [scenario, detail] : details) {
+      const Known* k = FindKnown(known, scenario);
+      std::string reason = k ? k->reason : "NEW, explain: " + detail.substr(0, detail.find('\n'));
+      std::string name = scenario;
+      name.resize(std::max<size_t>(name.size() + 1, 41), ' ');
+      text += name + reason + "\n";
+    }
+    WriteWholeFile(argv[3], std::vector<uint8_t>(text.begin(), text.end()));
+  }
   WriteWholeFile((report_dir / "report.txt").string(), std::vector<uint8_t>(report.begin(), report.end()));
   return unexpected == 0 ? 0 : 1;
 }
