@@ -85,13 +85,39 @@ struct Stream {
   }
 };
 
-// Canvas pixels the plug-in would render for an EMF header's frame on the default 1024 x 768 px,
-// 271 x 203 mm screen; 0 for anything that is not an EMF header.
-uint64_t FrameCanvasPixels(const uint8_t* bytes, size_t size) {
-  if (size < 40 || LoadU32(bytes) != EMR_HEADER) return 0;
-  const int64_t w = (static_cast<int64_t>(LoadI32(bytes + 32)) - LoadI32(bytes + 24)) * 1024 / 27100;
-  const int64_t h = (static_cast<int64_t>(LoadI32(bytes + 36)) - LoadI32(bytes + 28)) * 768 / 20300;
+uint64_t AreaOf(int64_t w, int64_t h) {
   return static_cast<uint64_t>(w < 0 ? -w : w) * static_cast<uint64_t>(h < 0 ? -h : h);
+}
+
+// Canvas pixels of a frame in 0.01 mm on the default 1024 x 768 px, 271 x 203 mm screen.
+uint64_t FramePixels(const RECTL& frame) {
+  return AreaOf((static_cast<int64_t>(frame.right) - frame.left) * 1024 / 27100,
+                (static_cast<int64_t>(frame.bottom) - frame.top) * 768 / 20300);
+}
+
+// Roughly the canvas the plug-in would render for these bytes: an EMF's frame, a placeable WMF's
+// box, or the frame of the enhanced metafile a plain WMF converts to. 0 when nothing would render.
+uint64_t CanvasPixels(const uint8_t* bytes, size_t size) {
+  if (size >= 40 && LoadU32(bytes) == EMR_HEADER) {
+    return FramePixels(RECTL{LoadI32(bytes + 24), LoadI32(bytes + 28), LoadI32(bytes + 32), LoadI32(bytes + 36)});
+  }
+  if (size >= 22 && LoadU32(bytes) == 0x9AC6CDD7u) {
+    const int64_t per_inch = LoadU16(bytes + 14);
+    if (per_inch == 0) return 0;
+    const int64_t w = (LoadI16(bytes + 10) - LoadI16(bytes + 6)) * 254 / per_inch * 1024 / 2710;
+    const int64_t h = (LoadI16(bytes + 12) - LoadI16(bytes + 8)) * 254 / per_inch * 768 / 2030;
+    return AreaOf(w, h);
+  }
+  // The plug-in converts the mtSize words the header claims, when the file holds them.
+  if (size < 18) return 0;
+  const uint64_t claimed = uint64_t{LoadU32(bytes + 6)} * 2;
+  if (claimed > size) return 0;
+  HENHMETAFILE converted = SetWinMetaFileBits(static_cast<UINT>(claimed), bytes, nullptr, nullptr);
+  if (converted == nullptr) return 0;
+  ENHMETAHEADER header{};
+  const UINT got = GetEnhMetaFileHeader(converted, sizeof(header), &header);
+  DeleteEnhMetaFile(converted);
+  return got >= 40 ? FramePixels(header.rclFrame) : 0;
 }
 
 }  // namespace
@@ -107,7 +133,7 @@ PlugOptions PlugOptionsFromByte(uint8_t option) {
 
 bool RunPlugin(const uint8_t* bytes, size_t size, const PlugOptions& options) {
   if (size > UINT32_MAX / 2) return false;
-  if (options.max_canvas_pixels != 0 && FrameCanvasPixels(bytes, size) > options.max_canvas_pixels) return false;
+  if (options.max_canvas_pixels != 0 && CanvasPixels(bytes, size) > options.max_canvas_pixels) return false;
   MemoryFile file(bytes, size);
   if (options.offer_name && !file.ok()) return false;
   Stream stream{};
