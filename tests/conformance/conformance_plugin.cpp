@@ -3,10 +3,14 @@
 // Same source on both targets; conformance_compare judges the two folders. Writes the metafile it
 // decodes beside the dump, since the plug-in opens EMFs by file name.
 //
-// usage: conformance_plugin <out_dir> [--only <name>] [--resume-after <name>]
+// usage: conformance_plugin <out_dir> [--only <name>] [--resume-after <name>] [--files <dir>]
+// --files decodes every .emf/.wmf of a folder (the real-world corpus, say) instead of the table, for a
+// by-hand comparison with images; dumps are named file_<name>.
 #include <algorithm>
 #include <cstdio>
+#include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -59,10 +63,24 @@ std::vector<MetafileCase> Cases() {
   return cases;
 }
 
-bool Decode(const MetafileCase& c, const std::string& out_dir) {
+// Folder files in name order; their bytes are read when decoded, and only those of a usable size.
+std::vector<std::string> FolderFiles(const std::string& dir) {
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    std::string ext = entry.path().extension().string();
+    for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (entry.is_regular_file(ec) && (ext == ".emf" || ext == ".wmf")) files.push_back(entry.path().string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+bool Decode(const MetafileCase& c, const std::string& out_dir, const std::string& given_path = {}) {
   const bool is_wmf = c.bytes.size() >= 4 && c.bytes[0] != 1;
-  const std::string path = JoinPath(out_dir, c.name + (is_wmf ? ".wmf" : ".emf"));
-  if (!WriteWholeFile(path, c.bytes)) return false;
+  const std::string path =
+      given_path.empty() ? JoinPath(out_dir, c.name + (is_wmf ? ".wmf" : ".emf")) : given_path;
+  if (given_path.empty() && !WriteWholeFile(path, c.bytes)) return false;
   FileStream stream{};
   stream.base.Read = &StreamRead;
   stream.base.Seek = &StreamSeek;
@@ -107,11 +125,30 @@ int Main(int argc, char** argv) {
   const std::string out_dir = argv[1];
   std::string only;
   std::string resume_after;
+  std::string folder;
   for (int i = 2; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--only") == 0) only = argv[i + 1];
     if (std::strcmp(argv[i], "--resume-after") == 0) resume_after = argv[i + 1];
+    if (std::strcmp(argv[i], "--files") == 0) folder = argv[i + 1];
   }
   int ran = 0, failed = 0;
+  if (!folder.empty()) {
+    bool skipping_files = !resume_after.empty();
+    for (const std::string& file : FolderFiles(folder)) {
+      const std::string name = "file_" + std::filesystem::path(file).stem().string();
+      if (skipping_files) {
+        skipping_files = name != resume_after;
+        continue;
+      }
+      if (!only.empty() && name != only) continue;
+      ++ran;
+      // Only the name matters to Decode here: the plug-in reads the file itself.
+      const MetafileCase c{name, {}};
+      if (!RunIsolated(name, out_dir, [&] { return Decode(c, out_dir, file); })) ++failed;
+    }
+    std::printf("conformance_plugin: %d files, %d could not run\n", ran, failed);
+    return 0;
+  }
   bool skipping = !resume_after.empty();
   for (const MetafileCase& c : Cases()) {
     if (skipping) {
