@@ -78,8 +78,10 @@ constexpr uint32_t kSmallCharsOption = 0x0200;  // ETO_SMALL_CHARS: SMALLTEXTOUT
 constexpr uint32_t kRegionHeaderBytes = 32;
 constexpr uint32_t kRegionRectBytes = 16;
 constexpr uint32_t kEmrTextBytes = 40;
-constexpr uint32_t kGradientTriangle = 2;
-constexpr uint32_t kDibPalIndices = 2;  // DIB_PAL_INDICES: no colour table at all  // GRADIENT_FILL_TRIANGLE: three vertex indexes a shape
+constexpr uint32_t kInfoHeaderBytes = 40;         // BITMAPINFOHEADER
+constexpr uint32_t kFloatExponentMask = 0x7F800000u;  // all ones: infinity or NaN
+constexpr uint32_t kGradientTriangle = 2;  // GRADIENT_FILL_TRIANGLE: three vertex indexes a shape
+constexpr uint32_t kDibPalIndices = 2;     // DIB_PAL_INDICES: the bits index the palette directly
 
 // Smallest record of each type that holds its fixed fields; what follows them is checked by type.
 // Types nobody plays (and unknown ones) need only the type and size.
@@ -270,7 +272,13 @@ struct DibFields {
   uint32_t bits_bytes_at;   // cbBits
 };
 
-enum class DibNeed : uint8_t { kOptional, kRequired };
+enum class DibNeed : uint8_t {
+  kRequired,
+  kOptional,
+  // Absent when cbBmi is 0, yet the player reads a header at offBmi all the same (the blits with
+  // a source: BITBLT, STRETCHBLT, MASKBLT, PLGBLT).
+  kOptionalHeaderRead,
+};
 
 // The bitmap's header and pixel bits inside the record, its colour table inside the metafile;
 // rows is how many rows of bits the record must carry (0: as many as the bitmap is high).
@@ -283,7 +291,11 @@ ScreenFail CheckDib(const ByteReader& rec, const ByteReader& reach, const DibFie
   const uint32_t bits_at = Field(rec, at.bits_offset_at);
   const uint32_t bits_bytes = Field(rec, at.bits_bytes_at);
   if (info_bytes == 0) {
-    return need == DibNeed::kOptional ? ScreenFail::kNone : Failed(ScreenFail::kBadDib);
+    if (need == DibNeed::kRequired) return Failed(ScreenFail::kBadDib);
+    if (need == DibNeed::kOptionalHeaderRead && info_at != 0 && !reach.Holds(info_at, kInfoHeaderBytes)) {
+      return Failed(ScreenFail::kBadDib);
+    }
+    return ScreenFail::kNone;
   }
   if (!rec.Holds(info_at, info_bytes) || !rec.Holds(bits_at, bits_bytes)) {
     return Failed(ScreenFail::kBadDib);
@@ -298,7 +310,7 @@ ScreenFail CheckDib(const ByteReader& rec, const ByteReader& reach, const DibFie
   uint32_t compression = BI_RGB;
   uint32_t image_bytes = 0;
   uint32_t colors_used = 0;
-  // Palette indexes are 16 bits each; with DIB_PAL_INDICES the bits index the palette directly.
+  // Palette indexes are 16 bits each; DIB_PAL_INDICES bitmaps have no table.
   uint32_t entry_bytes = usage == DIB_PAL_COLORS ? 2 : usage == kDibPalIndices ? 0 : 4;
   if (header_bytes == 12) {  // BITMAPCOREHEADER: 16-bit sizes, 3-byte colours
     uint16_t core_width = 0;
@@ -427,18 +439,30 @@ ScreenFail CheckFields(uint32_t type, const ByteReader& rec, const ByteReader& r
       return CheckRegion(rec, 24, type == EMR_FILLRGN ? 32 : 40, false);
     }
 
-    case EMR_BITBLT: case EMR_STRETCHBLT: case EMR_ALPHABLEND: case EMR_TRANSPARENTBLT:
+    case EMR_BITBLT: case EMR_STRETCHBLT:
+      return CheckDib(rec, reach, kBltSource, DibNeed::kOptionalHeaderRead, 0);
+    case EMR_ALPHABLEND: case EMR_TRANSPARENTBLT:
       return CheckDib(rec, reach, kBltSource, DibNeed::kOptional, 0);
     case EMR_MASKBLT: {
-      const ScreenFail fail = CheckDib(rec, reach, kBltSource, DibNeed::kOptional, 0);
+      const ScreenFail fail = CheckDib(rec, reach, kBltSource, DibNeed::kOptionalHeaderRead, 0);
       if (fail != ScreenFail::kNone) return fail;
-      return CheckDib(rec, reach, kMaskBltMask, DibNeed::kOptional, 0);
+      return CheckDib(rec, reach, kMaskBltMask, DibNeed::kOptionalHeaderRead, 0);
     }
     case EMR_PLGBLT: {
-      const ScreenFail fail = CheckDib(rec, reach, kPlgBltSource, DibNeed::kOptional, 0);
+      const ScreenFail fail = CheckDib(rec, reach, kPlgBltSource, DibNeed::kOptionalHeaderRead, 0);
       if (fail != ScreenFail::kNone) return fail;
-      return CheckDib(rec, reach, kPlgBltMask, DibNeed::kOptional, 0);
+      return CheckDib(rec, reach, kPlgBltMask, DibNeed::kOptionalHeaderRead, 0);
     }
+    case EMR_RESTOREDC:
+      // The player faults on exactly this level (its negation is itself).
+      if (Field(rec, 8) == 0x80000000u) return Failed(ScreenFail::kBadValue);
+      return ScreenFail::kNone;
+    case EMR_SETWORLDTRANSFORM: case EMR_MODIFYWORLDTRANSFORM:
+      // NaN or infinity in the world transform makes the player fault when it draws text.
+      for (uint32_t at = 8; at < 32; at += 4) {
+        if ((Field(rec, at) & kFloatExponentMask) == kFloatExponentMask) return Failed(ScreenFail::kBadValue);
+      }
+      return ScreenFail::kNone;
     case EMR_SETDIBITSTODEVICE:
       // The bits hold cScans rows, not the whole bitmap.
       if (Field(rec, 72) == 0) return ScreenFail::kNone;

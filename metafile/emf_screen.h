@@ -24,7 +24,8 @@ enum class ScreenFail : uint8_t {
   kBadText,        // a string or spacing array outside the record
   kBadDib,         // an embedded bitmap outside the record, or its header or bits unusable
   kBadRegion,      // region data outside the record, or rectangles beyond it
-  kBadHandle,      // an object index at or past the metafile's handle count
+  kBadHandle,      // an object index the player's object table does not have
+  kBadValue,       // a value the player cannot take: a save level of INT_MIN, a transform not finite
 };
 
 // What was wrong and where: offset and type of the record that failed (0 for the header).

@@ -34,6 +34,7 @@ const char* Name(ScreenFail fail) {
     case ScreenFail::kBadDib: return "bad dib";
     case ScreenFail::kBadRegion: return "bad region";
     case ScreenFail::kBadHandle: return "bad handle";
+    case ScreenFail::kBadValue: return "bad value";
   }
   return "?";
 }
@@ -396,6 +397,17 @@ TEST(ScreenEmfBytes, KeepsEmbeddedBitmapsInsideTheRecord) {
        ScreenFail::kNone},
       {"BITBLT header outside the record", [] { return Emf(BitBlt24, {{84, 0x10000}}); }, ScreenFail::kBadDib,
        EMR_BITBLT},
+      {"BITBLT without a bitmap still has its header read at offBmi",
+       [] { return Emf([](EmfWriter& w) { DibRecord(w, EMR_BITBLT, 100, {}); }, {{84, 0x2C000000}}); },
+       ScreenFail::kBadDib, EMR_BITBLT},
+      {"MASKBLT without a mask still has the mask header read",
+       [] {
+         return Emf([](EmfWriter& w) { DibRecord(w, EMR_MASKBLT, 128, {{kBltSlots, &Dib24()}}); }, {{112, 0x2C000000}});
+       },
+       ScreenFail::kBadDib, EMR_MASKBLT},
+      {"ALPHABLEND without a bitmap ignores its offsets",
+       [] { return Emf([](EmfWriter& w) { DibRecord(w, EMR_ALPHABLEND, 108, {}); }, {{84, 0x2C000000}}); },
+       ScreenFail::kNone},
       {"BITBLT bits one byte short of the rows", [] { return Emf(BitBlt24, {{96, 35}}); }, ScreenFail::kBadDib,
        EMR_BITBLT},
       {"BITBLT bitmap taller than its bits", [] { return Emf(BitBlt24, {{100 + 8, 4}}); }, ScreenFail::kBadDib,
@@ -578,6 +590,34 @@ TEST(ScreenEmfBytes, KeepsObjectIndexesInsideTheHandleTable) {
          });
        },
        ScreenFail::kBadHandle, EMR_CREATEPEN},
+  };
+  RunCases(cases);
+}
+
+TEST(ScreenEmfBytes, RefusesValuesThePlayerCannotTake) {
+  constexpr uint32_t kOne = 0x3F800000;  // 1.0f
+  const auto transform = [](uint32_t type, uint32_t m21) {
+    return [type, m21] {
+      return Emf([type, m21](EmfWriter& w) {
+        if (type == EMR_SETWORLDTRANSFORM) {
+          Words(w, type, {kOne, 0, m21, kOne, 0, 0});
+        } else {
+          Words(w, type, {kOne, 0, m21, kOne, 0, 0, MWT_LEFTMULTIPLY});
+        }
+      });
+    };
+  };
+  const Case cases[] = {
+      {"RESTOREDC one level up", [] { return Emf([](EmfWriter& w) { w.SaveDC().RestoreDC(-1); }); }, ScreenFail::kNone},
+      {"RESTOREDC to INT_MIN levels up",
+       [] { return Emf([](EmfWriter& w) { w.SaveDC().RestoreDC(INT32_MIN); }); }, ScreenFail::kBadValue,
+       EMR_RESTOREDC},
+      {"SETWORLDTRANSFORM with the largest finite shear", transform(EMR_SETWORLDTRANSFORM, 0x7F7FFFFF),
+       ScreenFail::kNone},
+      {"SETWORLDTRANSFORM with a NaN shear", transform(EMR_SETWORLDTRANSFORM, 0xFFFFFFFE), ScreenFail::kBadValue,
+       EMR_SETWORLDTRANSFORM},
+      {"MODIFYWORLDTRANSFORM with an infinite shear", transform(EMR_MODIFYWORLDTRANSFORM, 0x7F800000),
+       ScreenFail::kBadValue, EMR_MODIFYWORLDTRANSFORM},
   };
   RunCases(cases);
 }
