@@ -163,9 +163,41 @@ struct RealPen {
 
   WideJoin join = WideJoin::kRound;
   double miter_limit = 10.0;
+  // Geometric styled pens: on/off lengths in device pixels, "on" first; empty for solid pens.
+  std::vector<double> dashes;
 
   WidePen Wide(int rop2) const { return WidePen{device_width, pen.pixel, rop2, cap, join, miter_limit}; }
 };
+
+// A geometric pen's dash pattern in device pixels (probed with flat caps): the stock styles count in
+// pen widths (PS_DASH 3 on 1 off, PS_DOT 1/1, PS_DASHDOT 3,1,1,1, PS_DASHDOTDOT 3,1,1,1,1,1), user
+// styles in logical units scaled like the width. Nothing for solid pens or an all-zero pattern.
+void GeometricDashes(const Dc& dc, const Pen& pen, int32_t device_width, std::vector<double>* out) {
+  static constexpr double kDash[] = {3, 1}, kDot[] = {1, 1}, kDashDot[] = {3, 1, 1, 1},
+                          kDashDotDot[] = {3, 1, 1, 1, 1, 1};
+  const double w = device_width;
+  auto stock = [&](const double* units, size_t n) {
+    for (size_t i = 0; i < n; ++i) out->push_back(units[i] * w);
+  };
+  switch (pen.DashStyle()) {
+    case PS_DASH: stock(kDash, 2); break;
+    case PS_DOT: stock(kDot, 2); break;
+    case PS_DASHDOT: stock(kDashDot, 4); break;
+    case PS_DASHDOTDOT: stock(kDashDotDot, 6); break;
+    case PS_USERSTYLE: {
+      const Matrix m = dc.WorldToDevice();
+      const double scale = std::hypot(m.m11, m.m12);
+      double total = 0;
+      for (DWORD e : pen.user_style) {
+        out->push_back(e * scale);
+        total += e * scale;
+      }
+      if (total < 1) out->clear();  // nothing to walk: draw solid
+      break;
+    }
+    default: break;
+  }
+}
 
 void Realise(const Target& t, const Pen* pen, RealPen* out) {
   const Dc& dc = *t.dc;
@@ -210,6 +242,19 @@ void Realise(const Target& t, const Pen* pen, RealPen* out) {
     out->join = join == PS_JOIN_BEVEL ? WideJoin::kBevel : join == PS_JOIN_MITER ? WideJoin::kMiter : WideJoin::kRound;
   }
   out->miter_limit = dc.state.miter_limit;
+  if (pen->extended && pen->IsGeometric()) {
+    GeometricDashes(dc, *pen, out->device_width, &out->dashes);
+    // Round and square caps with a stock style: each dash strokes a segment one pen width shorter
+    // from its start and the caps cover the rest (probed: PS_DASH width 4 from x 5 covers x 3..14,
+    // 19..30, ...; the last dash is cut at the line's end only where that shorter segment passes it).
+    // User styles keep their lengths and the caps add to them.
+    if (out->device_width > 1 && out->cap != WideCap::kFlat && pen->DashStyle() != PS_USERSTYLE)
+      for (size_t i = 0; i + 1 < out->dashes.size(); i += 2) {
+        const double on = std::max(out->dashes[i] - out->device_width, 0.0);
+        out->dashes[i + 1] += out->dashes[i] - on;
+        out->dashes[i] = on;
+      }
+  }
 }
 
 bool ToDevicePoints(const Dc& dc, const POINT* pts, size_t n, std::vector<POINT>* out) {
@@ -220,8 +265,75 @@ bool ToDevicePoints(const Dc& dc, const POINT* pts, size_t n, std::vector<POINT>
   return true;
 }
 
+struct PathPoint {
+  double x, y;
+};
+
+// Draws one "on" stretch of a dashed geometric stroke as an open wide (or thin) polyline.
+// A stretch of no length is a dot: the caps alone.
+void DrawDash(const Target& t, const RealPen& pen, std::vector<PathPoint> piece) {
+  if (piece.empty()) return;
+  if (piece.size() == 1) piece.push_back(piece[0]);
+  std::vector<POINT> dev;
+  dev.reserve(piece.size());
+  for (const PathPoint& p : piece) dev.push_back({RoundToDevice(p.x), RoundToDevice(p.y)});
+  if (pen.device_width > 1) {
+    WidePolyline(t.surface, t.clip_view, dev.data(), dev.size(), false, pen.Wide(t.dc->state.rop2));
+  } else {
+    CosmeticPen solid = pen.pen;
+    solid.style = PS_SOLID;
+    CosmeticPolyline(t.surface, t.clip_view, dev.data(), dev.size(), solid, nullptr);
+  }
+}
+
+// Walks the polyline through the dash pattern (restarting at its first point, carried across its
+// vertices) and draws every "on" stretch.
+void DashedStroke(const Target& t, const std::vector<POINT>& pts, const RealPen& pen, bool closed) {
+  const std::vector<double>& dashes = pen.dashes;
+  // A pattern whose every stretch shrank to nothing (PS_DOT with round caps) draws nothing (probed:
+  // such a line leaves at most one dot), though dots inside PS_DASHDOT are drawn.
+  bool any_on = false;
+  for (size_t i = 0; i < dashes.size(); i += 2) any_on = any_on || dashes[i] > 0;
+  if (!any_on) return;
+  size_t index = 0;
+  double left = dashes[0];
+  bool on = true;
+  std::vector<PathPoint> piece{{static_cast<double>(pts[0].x), static_cast<double>(pts[0].y)}};
+  const size_t segments = closed ? pts.size() : pts.size() - 1;
+  size_t steps = 0;
+  for (size_t i = 0; i < segments; ++i) {
+    const PathPoint a{static_cast<double>(pts[i].x), static_cast<double>(pts[i].y)};
+    const POINT& nb = pts[(i + 1) % pts.size()];
+    const PathPoint b{static_cast<double>(nb.x), static_cast<double>(nb.y)};
+    const double len = std::hypot(b.x - a.x, b.y - a.y);
+    double at = 0;
+    while (len - at > left) {
+      // The pattern element ends inside this segment.
+      at += left;
+      const PathPoint p{a.x + (b.x - a.x) * at / len, a.y + (b.y - a.y) * at / len};
+      if (on) {
+        piece.push_back(p);
+        DrawDash(t, pen, std::move(piece));
+      }
+      piece.assign(1, p);
+      on = !on;
+      index = (index + 1) % dashes.size();
+      left = dashes[index];
+      // A file controls both the length and the pattern: stop at a fixed amount of work.
+      if (++steps > kMaxPointsPerCall) return;
+    }
+    left -= len - at;
+    if (on) piece.push_back(b);
+  }
+  if (on && piece.size() > 1) DrawDash(t, pen, std::move(piece));
+}
+
 void StrokePolyline(const Target& t, const std::vector<POINT>& pts, const RealPen& pen, bool closed) {
   if (pen.null || pts.empty()) return;
+  if (!pen.dashes.empty() && pts.size() > 1) {
+    DashedStroke(t, pts, pen, closed);
+    return;
+  }
   if (pen.device_width > 1) {
     WidePolyline(t.surface, t.clip_view, pts.data(), pts.size(), closed, pen.Wide(t.dc->state.rop2));
     return;
@@ -348,7 +460,7 @@ BOOL WINAPI PolyPolygon(HDC hdc, const POINT* points, const INT* counts, int pol
   Realise(t, t.dc->state.brush.get(), &brush);
   RealPen pen;
   Realise(t, t.dc->state.pen.get(), &pen);
-  if (!pen.null && pen.device_width > 1) {
+  if (!pen.null && pen.device_width > 1 && pen.dashes.empty()) {
     // The interior is what the stroke leaves; the union is painted once.
     PolygonWideDevice(t.surface, t.clip_view, dev.data(), counts, static_cast<size_t>(polygons),
                       t.dc->state.poly_fill_mode, pen.Wide(t.dc->state.rop2), brush.fill, t.dc->state.rop2);
@@ -394,6 +506,14 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) noexcep
   Realise(t, dc.state.brush.get(), &brush);
   RealPen pen;
   Realise(t, dc.state.pen.get(), &pen);
+  if (!pen.null && !pen.dashes.empty()) {
+    // A styled geometric frame: the interior as with no pen, then the dashes along the box.
+    RectangleDevice(t.surface, t.clip_view, r, nullptr, brush.fill, dc.state.rop2);
+    const RECT n{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right) - 1,
+                 std::max(r.top, r.bottom) - 1};
+    StrokePolyline(t, {{n.left, n.top}, {n.right, n.top}, {n.right, n.bottom}, {n.left, n.bottom}}, pen, true);
+    return TRUE;
+  }
   if (pen.null || pen.device_width <= 1) {
     RectangleDevice(t.surface, t.clip_view, r, pen.null ? nullptr : &pen.pen, brush.fill, dc.state.rop2);
     return TRUE;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "qel_gdi_api.h"
@@ -300,6 +301,41 @@ TEST(Pens, WidthIsTheTruncatedDistanceOfTheRoundedDevicePoints) {
     MoveToEx(canvas.dc(), -10, 0, nullptr);
     LineTo(canvas.dc(), 10, 0);
     EXPECT_EQ(canvas.TallestInkColumn(), c.thickness);
+    SelectObject(canvas.dc(), old);
+    DeleteObject(pen);
+  }
+}
+
+TEST(Pens, GeometricStylesDashInPenWidths) {
+  struct Case {
+    DWORD style;
+    int width;
+    const char* row;  // x 0..39 of the line's middle row, drawn from x 5
+  };
+  // Probed: stock styles count in pen widths (dash 3 on 1 off, dot 1/1); round caps stroke each dash
+  // one width shorter and cap it; user styles count in logical units.
+  const Case kCases[] = {
+      {PS_DASH | PS_ENDCAP_FLAT, 4, ".....############....############....###"},
+      {PS_DOT | PS_ENDCAP_FLAT, 4, ".....####....####....####....####....###"},
+      {PS_DASHDOT | PS_ENDCAP_FLAT, 3, ".....#########...###...#########...###.."},
+      {PS_DASH | PS_ENDCAP_ROUND, 4, "...############....############....#####"},
+      {PS_USERSTYLE | PS_ENDCAP_FLAT, 4, ".....##########......##########......###"},
+  };
+  const DWORD user[] = {10, 6};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << "style " << std::hex << c.style << std::dec << " width " << c.width);
+    Canvas canvas(60, 20);
+    LOGBRUSH lb{BS_SOLID, RGB(0, 0, 0), 0};
+    const bool custom = (c.style & PS_STYLE_MASK) == PS_USERSTYLE;
+    HPEN pen = ExtCreatePen(PS_GEOMETRIC | c.style, static_cast<DWORD>(c.width), &lb, custom ? 2 : 0,
+                            custom ? user : nullptr);
+    ASSERT_NE(pen, nullptr);
+    HGDIOBJ old = SelectObject(canvas.dc(), pen);
+    MoveToEx(canvas.dc(), 5, 10, nullptr);
+    LineTo(canvas.dc(), 55, 10);
+    std::string row;
+    for (int x = 0; x < 40; ++x) row += canvas.At(x, 10) == 0 ? '#' : '.';
+    EXPECT_EQ(row, c.row);
     SelectObject(canvas.dc(), old);
     DeleteObject(pen);
   }
