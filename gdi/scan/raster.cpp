@@ -47,7 +47,8 @@ RasterFail FillRects(const DibSurface& surface, const ClipRects& clip, const REC
 }
 
 RasterFail RectangleDevice(const DibSurface& surface, const ClipRects& clip, const RECT& rect,
-                           const CosmeticPen* pen, const BrushFill& brush, int brush_rop2) {
+                           const CosmeticPen* pen, const BrushFill& brush, int brush_rop2,
+                           RectBrushReach reach) {
   if (!IsValidRop2(brush_rop2)) return RasterFail::kBadArgument;
   // Inverted rectangles draw as their normalised selves (Wine: Rectangle(8,7,2,2) == (2,2,8,7)).
   const int64_t l = std::min(rect.left, rect.right), r = std::max(rect.left, rect.right);
@@ -57,7 +58,10 @@ RasterFail RectangleDevice(const DibSurface& surface, const ClipRects& clip, con
   {
     SpanPainter painter(surface, bands, brush, brush_rop2);
     if (painter.active()) {
-      if (framed) {
+      if (framed && reach == RectBrushReach::kAdvanced) {
+        // The brush fills the box as a polygon would; the frame then goes over its top and left rows.
+        PaintRect(painter, bands, l, t, r - 1, b - 1);
+      } else if (framed) {
         // With a pen the brush owns only what lies strictly inside the frame.
         PaintRect(painter, bands, l + 1, t + 1, r - 1, b - 1);
       } else {

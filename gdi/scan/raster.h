@@ -103,11 +103,18 @@ RasterFail RoundRectWideDevice(const DibSurface& surface, const ClipRects& clip,
 RasterFail EllipseWideDevice(const DibSurface& surface, const ClipRects& clip, const RECT& rect,
                              const WidePen& pen, const BrushFill& brush, int brush_rop2);
 
+// How a Rectangle's brush meets its cosmetic frame. kCompatible: the brush stays strictly inside the
+// frame. kAdvanced (GM_ADVANCED, rect already grown by one to include its right and bottom edges): the
+// brush paints the box less its last row and column, so it lies under the top and left frame sides
+// (Wine: under R2_XORPEN those pixels carry pen and brush, the right and bottom sides only the pen).
+enum class RectBrushReach : uint8_t { kCompatible, kAdvanced };
+
 // GDI Rectangle in device coordinates: frame with a cosmetic pen (pen == nullptr or PS_NULL: no
 // frame) and interior with the brush. rect is as the caller received it (may be inverted or empty);
 // the pixel ownership rules of the platform are applied here.
 RasterFail RectangleDevice(const DibSurface& surface, const ClipRects& clip, const RECT& rect,
-                           const CosmeticPen* pen, const BrushFill& brush, int brush_rop2);
+                           const CosmeticPen* pen, const BrushFill& brush, int brush_rop2,
+                           RectBrushReach reach = RectBrushReach::kCompatible);
 
 // GDI Ellipse in device coordinates, bounding box as the caller received it. pen == nullptr or
 // PS_NULL: interior only.

@@ -83,6 +83,19 @@ TEST(RectangleDevice, OwnsThePixelsWineOwns) {
   }
 }
 
+// GM_ADVANCED: Wine, Rectangle(2,2,12,10) under R2_XORPEN on white shows pen ^ brush on the top row
+// and left column and the pen alone on the right and bottom; here the box as grown, (2,2,8,7).
+TEST(RectangleDevice, AdvancedBrushLiesUnderTheTopAndLeftFrame) {
+  Canvas c(13, 10, 8);
+  const CosmeticPen pen = testing::Pen(1, PS_SOLID, R2_XORPEN);
+  ASSERT_EQ(RectangleDevice(c.surface(), c.all(), RECT{2, 2, 8, 7}, &pen, testing::Solid(2), R2_XORPEN,
+                            RectBrushReach::kAdvanced),
+            RasterFail::kNone);
+  EXPECT_EQ(c.Legend(".#o@"),
+            Lines({".............", ".............", "..@@@@@#.....", "..@oooo#.....", "..@oooo#.....",
+                   "..@oooo#.....", "..######.....", ".............", ".............", "............."}));
+}
+
 TEST(RectangleDevice, ClipCutsFrameAndInteriorAlike) {
   Canvas full(13, 10, 8), cut(13, 10, 8);
   const RECT r{-3, 1, 10, 20};
