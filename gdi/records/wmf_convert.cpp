@@ -230,6 +230,15 @@ void Converter::Select(uint16_t slot) {
       o.kind != WmfObject::Kind::kPalette) {
     return;  // fonts and regions are not written (text is not converted yet)
   }
+  if (o.kind == WmfObject::Kind::kPalette) {
+    // The platform's recording names a palette by the lowest free index without writing the palette
+    // or keeping the index (measured: the next pen takes the same index), so playback selects
+    // nothing and PALETTEINDEX colours come from the default palette.
+    uint32_t free_index = 1;
+    while (free_index < emf_used_.size() && emf_used_[free_index]) ++free_index;
+    Emit(EMR_SELECTPALETTE, {free_index});
+    return;
+  }
   if (o.emf_index == 0) {
     o.emf_index = TakeEmfIndex();
     if (o.emf_index == 0) return;
@@ -239,7 +248,7 @@ void Converter::Select(uint16_t slot) {
     body_.Bytes(o.params.data(), o.params.size());
     End(start);
   }
-  Emit(o.kind == WmfObject::Kind::kPalette ? EMR_SELECTPALETTE : EMR_SELECTOBJECT, {o.emf_index});
+  Emit(EMR_SELECTOBJECT, {o.emf_index});
 }
 
 void Converter::DeleteSlot(uint16_t slot) {
@@ -752,8 +761,7 @@ void Converter::Record(uint16_t function, ByteReader& in) {
     case kMetaDeleteObject:
       if (in.U16(&u)) DeleteSlot(u);
       return;
-    case kMetaRealizePalette:
-      Emit(EMR_REALIZEPALETTE, {});
+    case kMetaRealizePalette:  // not written by the platform's recording (measured)
       return;
     default:
       // Escapes (comments among them) write nothing, as recording drops them (probed); text and the
