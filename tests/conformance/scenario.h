@@ -79,6 +79,7 @@ void AddBlitScenarios(std::vector<Scenario>& out);       // PatBlt, BitBlt, Stre
 void AddDepthScenarios(std::vector<Scenario>& out);      // DIB formats and GetDIBits
 void AddEmfScenarios(std::vector<Scenario>& out);        // playback: mapping, transforms, clipping
 void AddWmfScenarios(std::vector<Scenario>& out);        // WMF conversion and playback
+void AddTextScenarios(std::vector<Scenario>& out);       // ExtTextOutW
 
 std::vector<Scenario> AllScenarios();
 

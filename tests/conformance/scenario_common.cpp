@@ -191,6 +191,7 @@ std::vector<Scenario> AllScenarios() {
   AddDepthScenarios(all);
   AddEmfScenarios(all);
   AddWmfScenarios(all);
+  AddTextScenarios(all);
   return all;
 }
 
