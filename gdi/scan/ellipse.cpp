@@ -16,12 +16,6 @@ namespace qel::gdi {
 namespace {
 
 using Wide = __int128;
-
-// Boxes whose width + height exceed this are outlined from the continuous curve instead of being
-// stepped: the exact walk costs one iteration per quadrant pixel, and 4M keeps one ellipse near 10 ms
-// whatever a metafile asks for.
-constexpr int64_t kMaxSteppedExtent = int64_t{1} << 22;
-
 }  // namespace
 
 EllipseOutline::~EllipseOutline() {
@@ -47,7 +41,7 @@ void EllipseOutline::Keep(int64_t k, int64_t x, int64_t y) {
   frame_[frame_count_++] = EllipseStep{k, x, y};
 }
 
-bool EllipseOutline::Compute(int64_t w, int64_t h, const RECT& visible, bool with_frame) {
+bool EllipseOutline::Compute(int64_t w, int64_t h, const RECT& visible, bool with_frame, int64_t step_limit) {
   delete[] rows_;
   delete[] frame_;
   rows_ = nullptr;
@@ -77,7 +71,7 @@ bool EllipseOutline::Compute(int64_t w, int64_t h, const RECT& visible, bool wit
   lo_ = lo;
   hi_ = hi;
 
-  if (w + h > kMaxSteppedExtent) {
+  if (w + h > step_limit) {
     // Far beyond any visible detail: the pixel nearest the curve opens each row, and a run reaches
     // towards the apex until it meets the next row's first pixel.
     stepped_ = false;
@@ -194,7 +188,7 @@ RasterFail PaintEllipse(const DibSurface& surface, const ClipRects& clip, const 
   const int64_t y_begin = std::max<int64_t>(box.t, vb.top), y_end = std::min<int64_t>(box.b, vb.bottom);
   if (y_begin >= y_end) return RasterFail::kNone;
   EllipseOutline outline;
-  if (!outline.Compute(w, h, visible)) return RasterFail::kNoMemory;
+  if (!outline.Compute(w, h, visible, true, kMaxSteppedVisibleExtent)) return RasterFail::kNoMemory;
 
   if (parts & kFill) {
     SpanPainter fill(surface, bands, brush, brush_rop2);

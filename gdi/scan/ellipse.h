@@ -26,6 +26,12 @@ struct EllipseStep {
   int64_t x, y;
 };
 
+// The stepped walk costs one iteration per quadrant pixel whatever part of the box is visible: 4M
+// keeps one outline near 10 ms. Callers that can draw from the continuous curve pass
+// kMaxSteppedVisibleExtent instead, so a file of huge ellipses cannot spend minutes stepping them.
+inline constexpr int64_t kMaxSteppedEllipseExtent = int64_t{1} << 22;
+inline constexpr int64_t kMaxSteppedVisibleExtent = int64_t{1} << 16;
+
 // Outline of a box at least 3 x 3 (thinner boxes are drawn as rectangles), computed for what a clip
 // window can show.
 //
@@ -42,8 +48,10 @@ class EllipseOutline {
   EllipseOutline& operator=(const EllipseOutline&) = delete;
 
   // visible: the box-relative rectangle whose pixels may be painted; with_frame false keeps only the
-  // rows (for fills). False when out of memory.
-  bool Compute(int64_t w, int64_t h, const RECT& visible, bool with_frame = true);
+  // rows (for fills). Boxes with w + h over step_limit are not stepped (see stepped()). False when out
+  // of memory.
+  bool Compute(int64_t w, int64_t h, const RECT& visible, bool with_frame = true,
+               int64_t step_limit = kMaxSteppedEllipseExtent);
 
   EllipseRow Row(int64_t y) const;
 

@@ -90,11 +90,15 @@ bool QuadRow(const Part& q, int64_t y, Interval* out) {
 class WideStroke {
  public:
   // figures: counts[k] points each, taken in order; total is their sum (already bounded).
+  // Parts wholly outside visible are dropped: spans are clipped to it anyway, so none of their
+  // pixels could show, and a huge stroke over a small canvas costs only what it shows.
   RasterFail Init(const POINT* all_points, const INT* counts, size_t figures, size_t total, bool closed,
-                  const WidePen& pen) {
+                  const WidePen& pen, const RECT& visible) {
     w_ = pen.width;
+    visible_ = visible;
     thin_disc_ = w_ <= 2;
-    if (!thin_disc_ && !disc_.Compute(w_, w_, RECT{0, 0, static_cast<LONG>(w_), static_cast<LONG>(w_)}, false)) {
+    if (!thin_disc_ && !disc_.Compute(w_, w_, RECT{0, 0, static_cast<LONG>(w_), static_cast<LONG>(w_)}, false,
+                                      kMaxSteppedVisibleExtent)) {
       return RasterFail::kNoMemory;
     }
     parts_ = new (std::nothrow) Part[3 * total + 1];
@@ -134,6 +138,7 @@ class WideStroke {
       }
       p.y0 = *std::min_element(ys, ys + 4);
       p.y1 = *std::max_element(ys, ys + 4);
+      DropIfHidden(*std::min_element(xs, xs + 4), *std::max_element(xs, xs + 4));
     }
     for (size_t i = 0; i < count; ++i) {
       // Round caps put a disc on both ends; flat (and, for now, square) caps nothing: Wine's flat caps
@@ -158,6 +163,13 @@ class WideStroke {
     p.cy = int64_t{at.y} - w_ / 2;
     p.y0 = p.cy;
     p.y1 = p.cy + w_;
+    DropIfHidden(p.cx, p.cx + w_);
+  }
+
+  // The part just added, spanning columns [x0, x1] and its rows, goes if it cannot reach visible_.
+  void DropIfHidden(int64_t x0, int64_t x1) {
+    const Part& p = parts_[count_ - 1];
+    if (p.y1 <= visible_.top || p.y0 >= visible_.bottom || x1 < visible_.left || x0 >= visible_.right) --count_;
   }
 
   void AddPolygonPart(const int64_t (&xs)[4], const int64_t (&ys)[4]) {
@@ -169,6 +181,7 @@ class WideStroke {
     }
     p.y0 = *std::min_element(ys, ys + 4);
     p.y1 = *std::max_element(ys, ys + 4);
+    DropIfHidden(*std::min_element(xs, xs + 4), *std::max_element(xs, xs + 4));
   }
 
   // Bevel: the triangle between the vertex and the two segments' corners on each side. Miter: the
@@ -277,6 +290,7 @@ class WideStroke {
 
  private:
   int64_t w_ = 0;
+  RECT visible_{0, 0, 0, 0};
   bool thin_disc_ = false;
   EllipseOutline disc_;
   Part* parts_ = nullptr;
@@ -311,7 +325,7 @@ RasterFail StrokeAndFill(const DibSurface& surface, const ClipRects& clip, const
   SpanPainter fill_painter(surface, bands, brush ? *brush : none, brush_rop2);
   if (!stroke_painter.active() && !fill_painter.active()) return RasterFail::kNone;
   WideStroke stroke;
-  if (const RasterFail f = stroke.Init(points, counts, figures, total, closed, pen); f != RasterFail::kNone) {
+  if (const RasterFail f = stroke.Init(points, counts, figures, total, closed, pen, bands.bounds()); f != RasterFail::kNone) {
     return f;
   }
   const RECT& vb = bands.bounds();

@@ -262,6 +262,24 @@ TEST(EllipseDevice, HugeBoxesAreSafe) {
   }
 }
 
+// Boxes past kMaxSteppedVisibleExtent are outlined from the curve; its rows stay within a pixel of
+// the stepped walk's away from the tips (near them a row more or less moves a run by several pixels).
+TEST(EllipseOutline, CurveRowsFollowTheSteppedWalk) {
+  const int64_t w = 90001, h = 40000;
+  const RECT visible{0, 0, static_cast<LONG>(w), static_cast<LONG>(h)};
+  EllipseOutline stepped, curve;
+  ASSERT_TRUE(stepped.Compute(w, h, visible, false));
+  ASSERT_TRUE(curve.Compute(w, h, visible, false, kMaxSteppedVisibleExtent));
+  ASSERT_TRUE(stepped.stepped());
+  ASSERT_FALSE(curve.stepped());
+  for (int64_t y = h / 8; y < h - h / 8; y += 97) {
+    SCOPED_TRACE(::testing::Message() << "row " << y);
+    const EllipseRow a = stepped.Row(y), b = curve.Row(y);
+    if (!a.present) continue;
+    EXPECT_LE(std::llabs(a.outer - b.outer), 1);
+  }
+}
+
 TEST(EllipseDevice, PartsCanBeDrawnApart) {
   const RECT box{1, 1, 12, 9};
   const CosmeticPen pen = testing::Pen(1);
