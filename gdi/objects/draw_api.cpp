@@ -514,6 +514,22 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) noexcep
     StrokePolyline(t, {{n.left, n.top}, {n.right, n.top}, {n.right, n.bottom}, {n.left, n.bottom}}, pen, true);
     return TRUE;
   }
+  if (!pen.null && pen.device_width <= 1 && pen.pen.style != PS_SOLID &&
+      dc.state.graphics_mode == GM_ADVANCED) {
+    // In GM_ADVANCED a styled frame runs like a Polygon through top-left, top-right, bottom-right,
+    // bottom-left, not in Rectangle's own order (probed: the dash phase on each side follows that).
+    const RECT n{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right) - 1,
+                 std::max(r.top, r.bottom) - 1};
+    if (n.right - n.left >= 2 && n.bottom - n.top >= 2) {
+      const RECT inner{n.left + 1, n.top + 1, n.right, n.bottom};
+      if (brush.fill.kind != BrushFill::Kind::kNull)
+        FillRects(t.surface, t.clip_view, &inner, 1, brush.fill, dc.state.rop2);
+      const POINT corners[4] = {{n.left, n.top}, {n.right, n.top}, {n.right, n.bottom}, {n.left, n.bottom}};
+      const INT four = 4;
+      FramePolygon(t.surface, t.clip_view, corners, &four, 1, pen.pen, nullptr);
+      return TRUE;
+    }
+  }
   if (pen.null || pen.device_width <= 1) {
     RectangleDevice(t.surface, t.clip_view, r, pen.null ? nullptr : &pen.pen, brush.fill, dc.state.rop2);
     return TRUE;
