@@ -98,11 +98,12 @@ class Sink {
 };
 
 struct WmfObject {
-  enum class Kind : uint8_t { kNone, kPen, kBrush, kPalette, kOther };
+  enum class Kind : uint8_t { kNone, kPen, kBrush, kPalette, kStock, kOther };
   Kind kind = Kind::kNone;
   uint32_t emf_type = 0;              // the EMF record that creates it
   std::vector<uint8_t> params;        // that record's parameters after the object index
   uint32_t emf_index = 0;             // 0 until first selected (written lazily, as recording does)
+  uint32_t stock = 0;                 // kStock: the stock object the creation returned
 };
 
 class Converter {
@@ -227,8 +228,12 @@ void Converter::Select(uint16_t slot) {
   if (slot >= objects_.size()) return;
   WmfObject& o = objects_[slot];
   if (o.kind != WmfObject::Kind::kPen && o.kind != WmfObject::Kind::kBrush &&
-      o.kind != WmfObject::Kind::kPalette) {
+      o.kind != WmfObject::Kind::kPalette && o.kind != WmfObject::Kind::kStock) {
     return;  // fonts and regions are not written (text is not converted yet)
+  }
+  if (o.kind == WmfObject::Kind::kStock) {
+    Emit(EMR_SELECTOBJECT, {kStockFlag | o.stock});
+    return;
   }
   if (o.kind == WmfObject::Kind::kPalette) {
     // The platform's recording names a palette by the lowest free index without writing the palette
@@ -674,6 +679,13 @@ void Converter::Record(uint16_t function, ByteReader& in) {
       int16_t width = 0, unused = 0;
       if (!in.U16(&style) || !in.I16(&width) || !in.I16(&unused) || !in.U32(&color)) return;
       WmfObject o;
+      // A null pen is the stock NULL_PEN (creation hands back the stock object), written as such.
+      if ((style & PS_STYLE_MASK) == PS_NULL) {
+        o.kind = WmfObject::Kind::kStock;
+        o.stock = NULL_PEN;
+        CreateObject(std::move(o));
+        return;
+      }
       o.kind = WmfObject::Kind::kPen;
       o.emf_type = EMR_CREATEPEN;
       Sink p;
@@ -689,12 +701,18 @@ void Converter::Record(uint16_t function, ByteReader& in) {
       uint16_t style = 0, hatch = 0;
       if (!in.U16(&style) || !in.U32(&color) || !in.U16(&hatch)) return;
       WmfObject o;
+      if (style == BS_NULL) {  // likewise the stock NULL_BRUSH
+        o.kind = WmfObject::Kind::kStock;
+        o.stock = NULL_BRUSH;
+        CreateObject(std::move(o));
+        return;
+      }
       o.kind = WmfObject::Kind::kBrush;
       o.emf_type = EMR_CREATEBRUSHINDIRECT;
       Sink p;
       p.U32(style);
       p.U32(color);
-      p.U32(hatch);
+      p.U32(style == BS_HATCHED ? hatch : 0u);  // the brush as created keeps no stray hatch (measured)
       o.params = std::move(p.bytes);
       CreateObject(std::move(o));
       return;

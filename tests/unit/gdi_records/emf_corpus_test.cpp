@@ -117,7 +117,9 @@ TEST(EmfCorpus, EveryWmfConvertsAndPlaysWithoutHarm) {
       const uint32_t kind = Le32(bytes, 0), version = Le32(bytes, 4) & 0xFFFF;
       const bool convertible = ((kind & 0xFFFF) == 1 || (kind & 0xFFFF) == 2) && (kind >> 16) == 9 &&
                                version == 0x300 && bytes.size() % 2 == 0;
-      if (std::string(folder) == "wmf") EXPECT_EQ(emf != nullptr, convertible);
+      if (std::string(folder) == "wmf") {
+        EXPECT_EQ(emf != nullptr, convertible);
+      }
       if (emf == nullptr) continue;
       ++converted;
       PlayIntoCanvas(emf);

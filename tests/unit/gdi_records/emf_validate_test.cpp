@@ -141,7 +141,9 @@ class TempFile {
     const int fd = mkstemp(name);
     path_ = name;
     if (fd >= 0) {
-      if (!bytes.empty()) EXPECT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+      if (!bytes.empty()) {
+        EXPECT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+      }
       close(fd);
     }
   }
