@@ -290,7 +290,16 @@ int Main(int argc, char** argv) {
     }
     for (const auto& [scenario, detail] : details) {
       const Known* k = FindKnown(known, scenario);
-      std::string reason = k ? k->reason : "NEW, explain: " + detail.substr(0, detail.find('\n'));
+      // The first line that says what differs, not which file.
+      std::istringstream lines(detail);
+      std::string first, l;
+      while (std::getline(lines, l)) {
+        if (l.size() < 4 || l.compare(l.size() - 4, 4, ".qcd") != 0) {
+          first = l.substr(l.find_first_not_of(' ') == std::string::npos ? 0 : l.find_first_not_of(' '));
+          break;
+        }
+      }
+      std::string reason = k ? k->reason : "NEW, explain: " + first;
       std::string name = scenario;
       name.resize(std::max<size_t>(name.size() + 1, 41), ' ');
       text += name + reason + "\n";

@@ -40,9 +40,45 @@ LOGFONTW Font(const TextCase& c) {
   return f;
 }
 
+// The same kind of text as a recording program leaves it: font record, alignment, EXTTEXTOUTW.
+void AddEmfText(std::vector<Scenario>& out, const std::string& name, const test::EmfWriter::Font& font,
+                uint32_t align, uint32_t options, bool with_dx) {
+  Scenario s;
+  s.name = name;
+  s.canvas = Rgb24(80, 24);
+  s.emf = [font, align, options, with_dx] {
+    // 80 x 24 pixels of the default reference device (1024 px per 271 mm), in 0.01 mm.
+    test::EmfWriter w(RECTL{0, 0, 80 * 27100 / 1024, 24 * 20300 / 768}, RECTL{0, 0, 79, 23});
+    w.SetTextColor(kBlue).SetBkColor(kOrange).SetBkMode(options & ETO_OPAQUE ? OPAQUE : TRANSPARENT);
+    w.ExtCreateFontIndirectW(1, font).Select(1).SetTextAlign(align);
+    static const int32_t kDx[] = {11, 9, 7, 4, 9, 8};
+    w.ExtTextOutW(3, 3, options, RECTL{4, 4, 30, 14}, "Wg1|Ag",
+                  with_dx ? std::span<const int32_t>(kDx) : std::span<const int32_t>());
+    w.SelectStock(SYSTEM_FONT);
+    w.Delete(1);
+    return w.Finish();
+  };
+  out.push_back(std::move(s));
+}
+
 }  // namespace
 
 void AddTextScenarios(std::vector<Scenario>& out) {
+  test::EmfWriter::Font arial;
+  arial.height = -12;
+  arial.face = "Arial";
+  AddEmfText(out, "emf_text_arial_dx", arial, TA_LEFT | TA_TOP, 0, true);
+  AddEmfText(out, "emf_text_arial_nodx", arial, TA_LEFT | TA_TOP, 0, false);
+  AddEmfText(out, "emf_text_opaque_clipped", arial, TA_LEFT | TA_TOP, ETO_OPAQUE | ETO_CLIPPED, true);
+  test::EmfWriter::Font rotated = arial;
+  rotated.escapement = rotated.orientation = 900;
+  AddEmfText(out, "emf_text_rotated", rotated, TA_LEFT | TA_TOP, 0, true);
+  test::EmfWriter::Font bold;
+  bold.height = -14;
+  bold.weight = 700;
+  bold.face = "Times New Roman";
+  AddEmfText(out, "emf_text_times_bold_baseline", bold, TA_BASELINE | TA_LEFT, 0, true);
+
   static const TextCase kCases[] = {
       {"text_default_font", "", 0, 0, 0, TA_LEFT | TA_TOP, TRANSPARENT, 0, 2, 2},
       {"text_arial_12", "Arial", -12, 400, 0, TA_LEFT | TA_TOP, TRANSPARENT, 0, 2, 2},

@@ -70,6 +70,9 @@ enum : uint32_t {
   kEmrBitBlt = 76,
   kEmrStretchBlt = 77,
   kEmrAlphaBlend = 114,
+  kEmrSetTextAlign = 22,
+  kEmrExtCreateFontIndirectW = 82,
+  kEmrExtTextOutW = 84,
   kEmrSetDiBitsToDevice = 80,
   kEmrStretchDiBits = 81,
   kEmrPolygon16 = 86,
@@ -541,6 +544,53 @@ EmfWriter& EmfWriter::SetArcDirection(uint32_t direction) {
   return Record(kEmrSetArcDirection, {direction});
 }
 EmfWriter& EmfWriter::SetMiterLimit(uint32_t limit) { return Record(kEmrSetMiterLimit, {limit}); }
+
+EmfWriter& EmfWriter::ExtCreateFontIndirectW(uint32_t ih, const Font& f) {
+  NoteHandle(ih);
+  size_t start = 0;
+  Begin(kEmrExtCreateFontIndirectW, &start);
+  body_.U32(ih);
+  body_.I32(f.height);
+  body_.I32(f.width);
+  body_.I32(f.escapement);
+  body_.I32(f.orientation);
+  body_.I32(f.weight);
+  for (uint8_t b : {f.italic, f.underline, f.strike_out, f.charset, f.out_precision, f.clip_precision,
+                    f.quality, f.pitch_and_family}) {
+    body_.U8(b);
+  }
+  size_t i = 0;
+  for (; i < 31 && f.face[i] != 0; ++i) body_.U16(static_cast<uint8_t>(f.face[i]));
+  for (; i < 32; ++i) body_.U16(0);
+  return End(start);
+}
+
+EmfWriter& EmfWriter::SetTextAlign(uint32_t align) { return Record(kEmrSetTextAlign, {align}); }
+
+EmfWriter& EmfWriter::ExtTextOutW(int32_t x, int32_t y, uint32_t options, RECTL rect, const char* text,
+                                  std::span<const int32_t> dx, uint32_t graphics_mode) {
+  size_t start = 0;
+  Begin(kEmrExtTextOutW, &start);
+  constexpr uint32_t kFixed = 76;
+  uint32_t chars = 0;
+  while (text[chars] != 0) ++chars;
+  const uint32_t string_bytes = (chars * 2 + 3) / 4 * 4;
+  PutRect(body_, rect.left, rect.top, rect.right, rect.bottom);  // bounds: unused by players
+  body_.U32(graphics_mode);
+  body_.F32(0);
+  body_.F32(0);
+  body_.I32(x);
+  body_.I32(y);
+  body_.U32(chars);
+  body_.U32(kFixed);
+  body_.U32(options);
+  PutRect(body_, rect.left, rect.top, rect.right, rect.bottom);
+  body_.U32(dx.empty() ? 0 : kFixed + string_bytes);
+  for (uint32_t i = 0; i < chars; ++i) body_.U16(static_cast<uint8_t>(text[i]));
+  body_.PadTo4();
+  for (int32_t d : dx) body_.I32(d);
+  return End(start);
+}
 
 EmfWriter& EmfWriter::CreatePalette(uint32_t ih, std::span<const COLORREF> entries) {
   NoteHandle(ih);

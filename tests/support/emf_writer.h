@@ -139,6 +139,19 @@ class EmfWriter {
   EmfWriter& SetArcDirection(uint32_t direction);
   EmfWriter& SetMiterLimit(uint32_t limit);
 
+  // Text. The font record carries a plain LOGFONTW; face names are ASCII here.
+  struct Font {
+    int32_t height = 0, width = 0, escapement = 0, orientation = 0, weight = 400;
+    uint8_t italic = 0, underline = 0, strike_out = 0, charset = 1, out_precision = 0,
+            clip_precision = 0, quality = 3, pitch_and_family = 0;
+    const char* face = "";
+  };
+  EmfWriter& ExtCreateFontIndirectW(uint32_t ih, const Font& font);
+  EmfWriter& SetTextAlign(uint32_t align);
+  // ASCII text as UTF-16; dx empty writes offDx = 0 (no spacing array).
+  EmfWriter& ExtTextOutW(int32_t x, int32_t y, uint32_t options, RECTL rect, const char* text,
+                         std::span<const int32_t> dx, uint32_t graphics_mode = 1);
+
   // Palettes: entries as 0x00BBGGRR COLORREF values (flags byte 0).
   EmfWriter& CreatePalette(uint32_t ih, std::span<const COLORREF> entries);
   EmfWriter& SelectPalette(uint32_t ih);
