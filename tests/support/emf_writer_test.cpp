@@ -171,6 +171,31 @@ TEST(EmfWriter, DibRecordsPointAtTheirHeaderAndBits) {
   }
 }
 
+TEST(EmfWriter, TextRecordsPlaceStringAndSpacingWhereTheirOffsetsSay) {
+  EmfWriter w(RECTL{0, 0, 1, 1});
+  const size_t font_at = w.NextRecordOffset();
+  EmfWriter::Font f;
+  f.height = -12;
+  f.face = "Arial";
+  w.ExtCreateFontIndirectW(2, f);
+  const size_t text_at = w.NextRecordOffset();
+  const int32_t dx[] = {5, 6, 7};
+  w.ExtTextOutW(3, 4, 0, RECTL{0, 0, 9, 9}, "abc", dx);
+  const Bytes b = w.Finish();
+  EXPECT_EQ(U32At(b, font_at + 4), 104u);  // type, size, ihFont and a 92-byte LOGFONTW
+  EXPECT_EQ(U32At(b, font_at + 12), static_cast<uint32_t>(-12));
+  EXPECT_EQ(U16At(b, font_at + 40), 'A');   // lfFaceName follows the 28 fixed bytes
+  const uint32_t n = U32At(b, text_at + 44);
+  const uint32_t off_string = U32At(b, text_at + 48);
+  const uint32_t off_dx = U32At(b, text_at + 72);
+  EXPECT_EQ(n, 3u);
+  EXPECT_EQ(U16At(b, text_at + off_string + 2), 'b');
+  EXPECT_EQ(off_dx, off_string + 8);         // 6 string bytes padded to 8
+  EXPECT_EQ(U32At(b, text_at + off_dx + 8), 7u);
+  EXPECT_EQ(U32At(b, text_at + 4), off_dx + 12);
+  EXPECT_EQ(U16At(b, 56), 3);
+}
+
 TEST(PackDib, BitfieldsMasksPrecedeTheTableAndPalColorsAreWords) {
   DibDesc d;
   d.width = 1;
