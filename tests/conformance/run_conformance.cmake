@@ -16,6 +16,18 @@ else()
   set(wine ${wine_program})
 endif()
 
+# Both programs come from one source; different scenario lists mean one tree is stale and every
+# difference below may be an artefact of that.
+get_filename_component(program_name ${LINUX_EXE} NAME)
+if(program_name STREQUAL "conformance_dump")
+  execute_process(COMMAND ${wine} ${win_exe} . --list OUTPUT_VARIABLE win_list TIMEOUT 120)
+  execute_process(COMMAND ${LINUX_EXE} . --list OUTPUT_VARIABLE linux_list TIMEOUT 120)
+  string(REPLACE "\r" "" win_list "${win_list}")
+  if(NOT win_list STREQUAL linux_list)
+    message(WARNING "conformance: the win32 and linux dumps list different scenarios; rebuild both trees")
+  endif()
+endif()
+
 file(REMOVE_RECURSE ${OUT}/win32 ${OUT}/linux ${OUT}/report)
 file(MAKE_DIRECTORY ${OUT}/win32 ${OUT}/linux ${OUT}/report)
 
