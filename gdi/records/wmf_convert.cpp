@@ -98,7 +98,7 @@ class Sink {
 };
 
 struct WmfObject {
-  enum class Kind : uint8_t { kNone, kPen, kBrush, kPalette, kStock, kOther };
+  enum class Kind : uint8_t { kNone, kPen, kBrush, kPalette, kFont, kStock, kOther };
   Kind kind = Kind::kNone;
   uint32_t emf_type = 0;              // the EMF record that creates it
   std::vector<uint8_t> params;        // that record's parameters after the object index
@@ -227,9 +227,9 @@ void Converter::CreateObject(WmfObject object) {
 void Converter::Select(uint16_t slot) {
   if (slot >= objects_.size()) return;
   WmfObject& o = objects_[slot];
-  if (o.kind != WmfObject::Kind::kPen && o.kind != WmfObject::Kind::kBrush &&
+  if (o.kind != WmfObject::Kind::kPen && o.kind != WmfObject::Kind::kBrush && o.kind != WmfObject::Kind::kFont &&
       o.kind != WmfObject::Kind::kPalette && o.kind != WmfObject::Kind::kStock) {
-    return;  // fonts and regions are not written (text is not converted yet)
+    return;  // regions are selected as clip regions, not written
   }
   if (o.kind == WmfObject::Kind::kStock) {
     Emit(EMR_SELECTOBJECT, {kStockFlag | o.stock});
@@ -761,10 +761,41 @@ void Converter::Record(uint16_t function, ByteReader& in) {
       CreateObject(std::move(o));
       return;
     }
-    case kMetaCreateFontIndirect:
+    case kMetaCreateFontIndirect: {
+      // LOGFONT with 16-bit sizes and an 8-bit face name, written when selected as the wide form
+      // the recording uses (a 320-byte font block; what follows LOGFONTW is left zero here).
+      int16_t height = 0, width = 0, escapement = 0, orientation = 0, weight = 0;
+      uint8_t flags[8] = {};
+      WmfObject o;
+      o.kind = WmfObject::Kind::kOther;
+      if (in.I16(&height) && in.I16(&width) && in.I16(&escapement) && in.I16(&orientation) && in.I16(&weight) &&
+          in.U8(&flags[0]) && in.U8(&flags[1]) && in.U8(&flags[2]) && in.U8(&flags[3]) && in.U8(&flags[4]) &&
+          in.U8(&flags[5]) && in.U8(&flags[6]) && in.U8(&flags[7])) {
+        o.kind = WmfObject::Kind::kFont;
+        o.emf_type = EMR_EXTCREATEFONTINDIRECTW;
+        Sink p;
+        for (int32_t v : {static_cast<int32_t>(height), static_cast<int32_t>(width), static_cast<int32_t>(escapement),
+                          static_cast<int32_t>(orientation), static_cast<int32_t>(weight)}) {
+          p.I32(v);
+        }
+        p.Bytes(flags, sizeof flags);
+        bool ended = false;
+        for (int i = 0; i < LF_FACESIZE; ++i) {
+          uint8_t ch = 0;
+          if (!ended && !in.U8(&ch)) ch = 0;
+          if (ch == 0) ended = true;
+          p.bytes.push_back(ended ? 0 : ch);  // 8-bit names widen as Latin-1
+          p.bytes.push_back(0);
+        }
+        p.bytes.resize(320, 0);
+        o.params = std::move(p.bytes);
+      }
+      CreateObject(std::move(o));
+      return;
+    }
     case kMetaCreatePatternBrush:
     case kMetaCreateRegion: {
-      // These occupy a slot like any object; fonts and regions are not written yet.
+      // These occupy a slot like any object and are not written.
       WmfObject o;
       o.kind = WmfObject::Kind::kOther;
       CreateObject(std::move(o));
