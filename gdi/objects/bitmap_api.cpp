@@ -273,9 +273,11 @@ int WINAPI GetDIBits(HDC hdc, HBITMAP bitmap, UINT start_scan, UINT scan_count, 
   }
   h.biSizeImage = static_cast<DWORD>(stride * static_cast<size_t>(height));
 
-  if (start_scan >= static_cast<UINT>(height)) return 0;
+  // Asking for no rows (a zero count, or a first row past the bitmap) copies nothing and still
+  // reports 1 (probed, with and without a buffer, either row order).
+  if (start_scan >= static_cast<UINT>(height) || scan_count == 0) return 1;
   const int32_t lines = static_cast<int32_t>(std::min<UINT>(scan_count, static_cast<UINT>(height) - start_scan));
-  if (!bits || lines == 0) return lines;
+  if (!bits) return lines;
 
   const DibSurface src = bmp->Surface();
   DibSurface dst{};

@@ -297,7 +297,10 @@ TEST_F(GetDibitsTest, RefusesBadArguments) {
   EXPECT_EQ(GetDIBits(nullptr, src_, 0, 3, out, reinterpret_cast<BITMAPINFO*>(&q), DIB_RGB_COLORS), 0);
   EXPECT_EQ(GetDIBits(screen_, nullptr, 0, 3, out, reinterpret_cast<BITMAPINFO*>(&q), DIB_RGB_COLORS), 0);
   EXPECT_EQ(GetDIBits(screen_, src_, 0, 3, out, nullptr, DIB_RGB_COLORS), 0);
-  EXPECT_EQ(GetDIBits(screen_, src_, 3, 3, out, reinterpret_cast<BITMAPINFO*>(&q), DIB_RGB_COLORS), 0);
+  // A first row past the bitmap copies nothing, yet the platform reports 1.
+  std::memset(out, 0xEE, sizeof out);
+  EXPECT_EQ(GetDIBits(screen_, src_, 3, 3, out, reinterpret_cast<BITMAPINFO*>(&q), DIB_RGB_COLORS), 1);
+  EXPECT_EQ(out[0], 0xEE);
   q.h.biBitCount = 7;
   EXPECT_EQ(GetDIBits(screen_, src_, 0, 3, out, reinterpret_cast<BITMAPINFO*>(&q), DIB_RGB_COLORS), 0);
 }
