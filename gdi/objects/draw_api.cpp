@@ -606,6 +606,35 @@ BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) noexcept 
   return TRUE;
 }
 
+// Arc with a thin pen: a run of the Ellipse frame between the rays through the two points. The
+// direction applies on the device (probed: a y-flipping mapping does not turn it round).
+// Wide pens are not drawn yet (FALSE, so a player skips the record rather than drawing it thin).
+BOOL WINAPI Arc(HDC hdc, int left, int top, int right, int bottom, int x_start, int y_start, int x_end,
+                int y_end) noexcept {
+  Target t;
+  if (!Gather(hdc, &t)) return t.dc ? TRUE : FALSE;
+  const Dc& dc = *t.dc;
+  RealPen pen;
+  Realise(t, dc.state.pen.get(), &pen);
+  if (pen.null) return TRUE;
+  if (pen.device_width > 1 || !pen.dashes.empty()) return FALSE;
+  const Matrix m = dc.WorldToDevice();
+  const POINT a = TransformRounded(m, left, top);
+  const POINT b = TransformRounded(m, right, bottom);
+  const POINT start = TransformRounded(m, x_start, y_start);
+  const POINT end = TransformRounded(m, x_end, y_end);
+  const RECT box{a.x, a.y, b.x, b.y};
+  // Start and end on one point close the arc into the whole frame (probed).
+  if (start.x == end.x && start.y == end.y) {
+    BrushFill none{};
+    none.kind = BrushFill::Kind::kNull;
+    EllipseDevice(t.surface, t.clip_view, box, &pen.pen, none, dc.state.rop2);
+    return TRUE;
+  }
+  ArcDevice(t.surface, t.clip_view, box, start, end, dc.state.arc_direction == AD_CLOCKWISE, pen.pen);
+  return TRUE;
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Pixels
 // ---------------------------------------------------------------------------------------------------
