@@ -963,6 +963,44 @@ bool EmfPlayer::PlayBitmapRecord(const EmfRecord& r) {
       DeleteDC(source);
       return true;
     }
+    case EMR_ALPHABLEND:
+    case EMR_TRANSPARENTBLT: {
+      // The stretch-blit layout, with the blend function or the transparent colour where the raster
+      // operation would be. The source keeps its own format (alpha included) in a DIB section.
+      int32_t x = 0, y = 0, cx = 0, cy = 0, x_src = 0, y_src = 0, cx_src = 0, cy_src = 0;
+      uint32_t op = 0, bk_src = 0, usage = 0, off_bmi = 0, cb_bmi = 0, off_bits = 0, cb_bits = 0;
+      XFORM xform_src{};
+      RecordDib dib;
+      if (!ReadRect(in, &bounds) || !in.I32(&x) || !in.I32(&y) || !in.I32(&cx) || !in.I32(&cy) ||
+          !in.U32(&op) || !in.I32(&x_src) || !in.I32(&y_src) || !ReadXform(in, &xform_src) ||
+          !in.U32(&bk_src) || !in.U32(&usage) || !in.U32(&off_bmi) || !in.U32(&cb_bmi) ||
+          !in.U32(&off_bits) || !in.U32(&cb_bits) || !in.I32(&cx_src) || !in.I32(&cy_src) || cb_bmi == 0 ||
+          !ExtractDib(r, off_bmi, cb_bmi, off_bits, cb_bits, usage, 0, &dib) ||
+          dib.parsed.compression == BI_RLE8 || dib.parsed.compression == BI_RLE4) {
+        CountBadRecord();
+        return true;
+      }
+      bool drawn = false;
+      HDC source = CreateCompatibleDC(hdc_);
+      void* pixels = nullptr;
+      HBITMAP bitmap = source ? CreateDIBSection(hdc_, dib.info, usage, &pixels, nullptr, 0) : nullptr;
+      if (bitmap != nullptr && pixels != nullptr) {
+        std::memcpy(pixels, dib.bits, dib.parsed.image_bytes);
+        HGDIOBJ old = SelectObject(source, bitmap);
+        if (r.type == EMR_ALPHABLEND) {
+          BLENDFUNCTION blend{static_cast<BYTE>(op), static_cast<BYTE>(op >> 8), static_cast<BYTE>(op >> 16),
+                              static_cast<BYTE>(op >> 24)};
+          drawn = AlphaBlend(hdc_, x, y, cx, cy, source, x_src, y_src, cx_src, cy_src, blend) != FALSE;
+        } else {
+          drawn = TransparentBlt(hdc_, x, y, cx, cy, source, x_src, y_src, cx_src, cy_src, op) != FALSE;
+        }
+        SelectObject(source, old);
+      }
+      if (bitmap != nullptr) DeleteObject(bitmap);
+      if (source != nullptr) DeleteDC(source);
+      if (!drawn) CountSkippedRecord(r.type);
+      return true;
+    }
     case EMR_STRETCHDIBITS: {
       int32_t x = 0, y = 0, x_src = 0, y_src = 0, cx_src = 0, cy_src = 0, cx = 0, cy = 0;
       uint32_t off_bmi = 0, cb_bmi = 0, off_bits = 0, cb_bits = 0, usage = 0, rop = 0;
