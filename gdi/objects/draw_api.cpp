@@ -735,11 +735,14 @@ int WINAPI StretchDIBits(HDC hdc, int x, int y, int width, int height, int src_x
                          UINT usage, DWORD rop) noexcept {
   Target t;
   if (!Gather(hdc, &t)) return t.dc && bits && info ? src_height : 0;
-  if (!RopUsesSource(rop)) return PatBlt(hdc, x, y, width, height, rop) ? src_height : 0;
-  if (!bits || !info) return 0;
   DibInfo d;
   PackedDib packed;
-  if (!ParsePackedSource(info, usage, t.dc->state.palette.get(), &d, &packed)) return 0;
+  const bool parsed = bits && info && ParsePackedSource(info, usage, t.dc->state.palette.get(), &d, &packed);
+  if (!RopUsesSource(rop)) {
+    if (!PatBlt(hdc, x, y, width, height, rop)) return 0;
+    return parsed && packed.top_down ? -d.height : parsed ? d.height : src_height;
+  }
+  if (!parsed) return 0;
   RealBrush brush;
   if (RopUsesPattern(rop)) Realise(t, t.dc->state.brush.get(), &brush);
   BlitColors colors;
@@ -750,7 +753,9 @@ int WINAPI StretchDIBits(HDC hdc, int x, int y, int width, int height, int src_x
                                     PackedSourceBytes(packed, static_cast<uint64_t>(packed.height)),
                                     {src_x, src_y, src_width, src_height},
                                     RopUsesPattern(rop) ? &brush.fill : nullptr, rop, ModeOf(*t.dc), colors);
-  return f == BlitFail::kNone ? d.height : 0;
+  if (f != BlitFail::kNone) return 0;
+  // A top-down source blitted with any ROP but SRCCOPY reports a negative count (measured by gdi-dib).
+  return packed.top_down && rop != SRCCOPY ? -d.height : d.height;
 }
 
 int WINAPI SetDIBitsToDevice(HDC hdc, int x, int y, DWORD width, DWORD height, int src_x, int src_y,
