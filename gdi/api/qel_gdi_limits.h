@@ -27,6 +27,9 @@ inline constexpr uint32_t kMaxPaletteEntries = 65535;
 inline constexpr size_t kMaxPointsPerCall = size_t{1} << 20;
 inline constexpr size_t kMaxFiguresPerCall = size_t{1} << 18;
 
+// Points one path may collect between BeginPath and EndPath (after Bezier flattening).
+inline constexpr size_t kMaxPathPoints = size_t{1} << 22;
+
 // Rectangles in one region; complement and combination are bounded by this too.
 inline constexpr size_t kMaxRegionRects = size_t{1} << 20;
 

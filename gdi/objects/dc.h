@@ -15,6 +15,19 @@
 
 namespace qel::gdi {
 
+// A path under construction or ready for use, in device pixels as each call added it. A figure that
+// is closed ends with CloseFigure (or comes from a closed shape); the next point starts a new one.
+struct PathFigure {
+  std::vector<POINT> points;
+  bool closed = false;
+};
+struct DcPath {
+  bool open = false;    // between BeginPath and EndPath: drawing calls add here and draw nothing
+  bool ready = false;   // after EndPath: FillPath, StrokePath, SelectClipPath ... may use it
+  std::vector<PathFigure> figures;
+  size_t point_count = 0;
+};
+
 // Everything SaveDC copies. Selected objects are held by shared ownership so a saved state never
 // dangles; only the current state's selections count towards an object's select_count (the platform
 // frees a deleted object that is merely referenced by a saved state, and RestoreDC then falls back to
@@ -50,6 +63,7 @@ struct DcState {
 
   bool has_clip = false;
   Region clip;                             // device space, not limited to the surface
+  DcPath path;
 };
 
 class Dc : public GdiObject {
@@ -88,6 +102,14 @@ void ReleaseGdiState();
 // Makes obj the current selection of its kind in state, keeping select counts right; returns the
 // displaced object's handle. Bitmaps must have passed the one-DC check first.
 HGDIOBJ SelectIntoState(Dc& dc, const std::shared_ptr<GdiObject>& obj);
+
+// Path recording (path_api.cpp). Each returns false once the path would pass kMaxPathPoints.
+inline bool PathRecording(const Dc& dc) { return dc.state.path.open; }
+bool PathMoveTo(Dc& dc, POINT device);
+bool PathLineTo(Dc& dc, POINT device);            // from the current figure's end, or the current position
+bool PathAddFigure(Dc& dc, const POINT* device, size_t count, bool closed);
+// A cubic Bezier from the current figure's end through three device points, flattened.
+bool PathBezierTo(Dc& dc, POINT c1, POINT c2, POINT end);
 
 // Releases every current selection of the DC (DeleteDC, ReleaseDC).
 void ReleaseSelections(Dc& dc);

@@ -366,11 +366,17 @@ BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT old) noexcept {
   auto dc = GetDc(hdc);
   if (!dc) return FALSE;
   if (old) *old = dc->state.current_position;
+  if (PathRecording(*dc) && !PathMoveTo(*dc, dc->ToDevice(x, y))) return FALSE;
   dc->state.current_position = {x, y};
   return TRUE;
 }
 
 BOOL WINAPI LineTo(HDC hdc, int x, int y) noexcept {
+  if (auto dc = GetDc(hdc); dc && PathRecording(*dc)) {
+    if (!PathLineTo(*dc, dc->ToDevice(x, y))) return FALSE;
+    dc->state.current_position = {x, y};
+    return TRUE;
+  }
   Target t;
   if (!Gather(hdc, &t)) {
     if (!t.dc) return FALSE;
@@ -387,8 +393,21 @@ BOOL WINAPI LineTo(HDC hdc, int x, int y) noexcept {
   return TRUE;
 }
 
+// Inside a path bracket shapes join the path as figures, in device pixels, and draw nothing.
+bool RecordFigure(HDC hdc, const POINT* logical, size_t count, bool closed, bool* recorded) {
+  auto dc = GetDc(hdc);
+  *recorded = dc && PathRecording(*dc);
+  if (!*recorded) return true;
+  std::vector<POINT> dev;
+  if (!ToDevicePoints(*dc, logical, count, &dev)) return false;
+  return PathAddFigure(*dc, dev.data(), dev.size(), closed);
+}
+
 BOOL WINAPI Polyline(HDC hdc, const POINT* points, int count) noexcept {
   if (count < 2 || !points) return FALSE;
+  bool recorded = false;
+  if (!RecordFigure(hdc, points, static_cast<size_t>(count), false, &recorded)) return FALSE;
+  if (recorded) return TRUE;
   Target t;
   if (!Gather(hdc, &t)) return t.dc ? TRUE : FALSE;
   std::vector<POINT> dev;
@@ -402,6 +421,12 @@ BOOL WINAPI Polyline(HDC hdc, const POINT* points, int count) noexcept {
 BOOL WINAPI PolylineTo(HDC hdc, const POINT* points, DWORD count) noexcept {
   auto dc = GetDc(hdc);
   if (!dc || !points || count == 0 || count > kMaxPointsPerCall) return FALSE;
+  if (PathRecording(*dc)) {
+    for (DWORD i = 0; i < count; ++i)
+      if (!PathLineTo(*dc, dc->ToDevice(points[i].x, points[i].y))) return FALSE;
+    dc->state.current_position = points[count - 1];
+    return TRUE;
+  }
   std::vector<POINT> all;
   all.reserve(count + 1);
   all.push_back(dc->state.current_position);
@@ -426,6 +451,15 @@ BOOL WINAPI PolyPolyline(HDC hdc, const POINT* points, const DWORD* counts, DWOR
     total += counts[i];
   }
   if (total > kMaxPointsPerCall) return FALSE;
+  if (auto dc = GetDc(hdc); dc && PathRecording(*dc)) {
+    size_t at = 0;
+    bool recorded = false;
+    for (DWORD i = 0; i < polylines; ++i) {
+      if (!RecordFigure(hdc, points + at, counts[i], false, &recorded)) return FALSE;
+      at += counts[i];
+    }
+    return TRUE;
+  }
   Target t;
   if (!Gather(hdc, &t)) return t.dc ? TRUE : FALSE;
   RealPen pen;
@@ -452,6 +486,15 @@ BOOL WINAPI PolyPolygon(HDC hdc, const POINT* points, const INT* counts, int pol
     total += static_cast<uint64_t>(counts[i]);
   }
   if (total > kMaxPointsPerCall) return FALSE;
+  if (auto dc = GetDc(hdc); dc && PathRecording(*dc)) {
+    size_t at = 0;
+    bool recorded = false;
+    for (int i = 0; i < polygons; ++i) {
+      if (!RecordFigure(hdc, points + at, static_cast<size_t>(counts[i]), true, &recorded)) return FALSE;
+      at += static_cast<size_t>(counts[i]);
+    }
+    return TRUE;
+  }
   Target t;
   if (!Gather(hdc, &t)) return t.dc ? TRUE : FALSE;
   std::vector<POINT> dev;
@@ -486,6 +529,13 @@ BOOL WINAPI Polygon(HDC hdc, const POINT* points, int count) noexcept {
 }
 
 BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) noexcept {
+  if (auto dc = GetDc(hdc); dc && PathRecording(*dc)) {
+    // In GM_COMPATIBLE the path's rectangle stops one unit short on the right and bottom.
+    const int cut = dc->state.graphics_mode == GM_ADVANCED ? 0 : 1;
+    const POINT corners[4] = {{left, top}, {right - cut, top}, {right - cut, bottom - cut}, {left, bottom - cut}};
+    bool recorded = false;
+    return RecordFigure(hdc, corners, 4, true, &recorded) ? TRUE : FALSE;
+  }
   Target t;
   if (!Gather(hdc, &t)) return t.dc ? TRUE : FALSE;
   const Dc& dc = *t.dc;
@@ -573,6 +623,29 @@ BOOL WINAPI RoundRect(HDC hdc, int left, int top, int right, int bottom, int cor
 }
 
 BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) noexcept {
+  if (auto dc = GetDc(hdc); dc && PathRecording(*dc)) {
+    // Four Bezier quarters through the box's side midpoints, from the right one downwards first, the
+    // same turn as a path rectangle's (probed: a WINDING fill of the two overlapping fills the overlap).
+    // In GM_COMPATIBLE the box stops one unit short on the right and bottom, as the rectangle does.
+    const int cut = dc->state.graphics_mode == GM_ADVANCED ? 0 : 1;
+    const double cx = (left + right - cut) / 2.0, cy = (top + bottom - cut) / 2.0;
+    const double rx = (right - cut - left) / 2.0, ry = -(bottom - cut - top) / 2.0, k = 0.5522847498;
+    auto at = [&](double x, double y) {
+      double dx = 0, dy = 0;
+      TransformPoint(dc->WorldToDevice(), x, y, &dx, &dy);
+      return POINT{RoundToDevice(dx), RoundToDevice(dy)};
+    };
+    const POINT start = at(cx + rx, cy);
+    if (!PathAddFigure(*dc, &start, 1, false)) return FALSE;
+    const double q[4][6] = {{cx + rx, cy - k * ry, cx + k * rx, cy - ry, cx, cy - ry},
+                            {cx - k * rx, cy - ry, cx - rx, cy - k * ry, cx - rx, cy},
+                            {cx - rx, cy + k * ry, cx - k * rx, cy + ry, cx, cy + ry},
+                            {cx + k * rx, cy + ry, cx + rx, cy + k * ry, cx + rx, cy}};
+    for (const auto& c : q)
+      if (!PathBezierTo(*dc, at(c[0], c[1]), at(c[2], c[3]), at(c[4], c[5]))) return FALSE;
+    dc->state.path.figures.back().closed = true;
+    return TRUE;
+  }
   Target t;
   if (!Gather(hdc, &t)) return t.dc ? TRUE : FALSE;
   const Dc& dc = *t.dc;
@@ -634,6 +707,31 @@ BOOL WINAPI Arc(HDC hdc, int left, int top, int right, int bottom, int x_start, 
   ArcDevice(t.surface, t.clip_view, box, start, end, dc.state.arc_direction == AD_CLOCKWISE, pen.pen);
   return TRUE;
 }
+
+namespace qel::gdi {
+
+// Path painting: polygons and figures already in device pixels, with the DC's brush or pen.
+BOOL FillDevicePolygons(HDC hdc, const POINT* points, const INT* counts, size_t figures) {
+  Target t;
+  if (!Gather(hdc, &t)) return t.dc ? TRUE : FALSE;
+  RealBrush brush;
+  Realise(t, t.dc->state.brush.get(), &brush);
+  if (brush.fill.kind != BrushFill::Kind::kNull)
+    FillPolygon(t.surface, t.clip_view, points, counts, figures, t.dc->state.poly_fill_mode, brush.fill,
+                t.dc->state.rop2);
+  return TRUE;
+}
+
+BOOL StrokeDeviceFigure(HDC hdc, const POINT* points, size_t count, bool closed) {
+  Target t;
+  if (!Gather(hdc, &t)) return t.dc ? TRUE : FALSE;
+  RealPen pen;
+  Realise(t, t.dc->state.pen.get(), &pen);
+  StrokePolyline(t, std::vector<POINT>(points, points + count), pen, closed);
+  return TRUE;
+}
+
+}  // namespace qel::gdi
 
 // ---------------------------------------------------------------------------------------------------
 // Pixels

@@ -31,10 +31,23 @@ bool BezierPoints(POINT start, const POINT* points, DWORD count, std::vector<POI
   return true;
 }
 
+// Inside a path bracket the curve joins the path, flattened on the device.
+bool RecordBeziers(Dc& dc, const POINT* points, DWORD count) {
+  for (DWORD i = 0; i + 2 < count; i += 3)
+    if (!PathBezierTo(dc, dc.ToDevice(points[i].x, points[i].y), dc.ToDevice(points[i + 1].x, points[i + 1].y),
+                      dc.ToDevice(points[i + 2].x, points[i + 2].y)))
+      return false;
+  return true;
+}
+
 }  // namespace
 
 BOOL WINAPI PolyBezier(HDC hdc, const POINT* points, DWORD count) noexcept {
   if (!points || count < 4 || (count - 1) % 3 != 0 || !GetDc(hdc)) return FALSE;
+  if (auto dc = GetDc(hdc); PathRecording(*dc)) {
+    if (!PathMoveTo(*dc, dc->ToDevice(points[0].x, points[0].y))) return FALSE;
+    return RecordBeziers(*dc, points + 1, count - 1) ? TRUE : FALSE;
+  }
   std::vector<POINT> flat;
   if (!BezierPoints(points[0], points + 1, count - 1, &flat)) return FALSE;
   return Polyline(hdc, flat.data(), static_cast<int>(flat.size()));
@@ -43,6 +56,12 @@ BOOL WINAPI PolyBezier(HDC hdc, const POINT* points, DWORD count) noexcept {
 BOOL WINAPI PolyBezierTo(HDC hdc, const POINT* points, DWORD count) noexcept {
   auto dc = GetDc(hdc);
   if (!dc) return FALSE;
+  if (PathRecording(*dc)) {
+    if (!points || count == 0 || count % 3 != 0) return FALSE;
+    const bool ok = RecordBeziers(*dc, points, count);
+    dc->state.current_position = points[count - 1];
+    return ok ? TRUE : FALSE;
+  }
   std::vector<POINT> flat;
   if (!BezierPoints(dc->state.current_position, points, count, &flat)) return FALSE;
   const BOOL ok = Polyline(hdc, flat.data(), static_cast<int>(flat.size()));
@@ -58,16 +77,8 @@ BOOL WINAPI Pie(HDC, int, int, int, int, int, int, int, int) noexcept { return F
 BOOL WINAPI AngleArc(HDC, int, int, DWORD, FLOAT, FLOAT) noexcept { return FALSE; }
 BOOL WINAPI ExtFloodFill(HDC, int, int, COLORREF, UINT) noexcept { return FALSE; }
 
-BOOL WINAPI BeginPath(HDC) noexcept { return FALSE; }
-BOOL WINAPI EndPath(HDC) noexcept { return FALSE; }
-BOOL WINAPI AbortPath(HDC hdc) noexcept { return GetDc(hdc) ? TRUE : FALSE; }
-BOOL WINAPI CloseFigure(HDC) noexcept { return FALSE; }
-BOOL WINAPI FillPath(HDC) noexcept { return FALSE; }
-BOOL WINAPI StrokePath(HDC) noexcept { return FALSE; }
-BOOL WINAPI StrokeAndFillPath(HDC) noexcept { return FALSE; }
 BOOL WINAPI FlattenPath(HDC) noexcept { return FALSE; }
 BOOL WINAPI WidenPath(HDC) noexcept { return FALSE; }
-BOOL WINAPI SelectClipPath(HDC, int) noexcept { return FALSE; }
 int WINAPI GetPath(HDC, LPPOINT, LPBYTE, int) noexcept { return -1; }
 HRGN WINAPI PathToRegion(HDC) noexcept { return nullptr; }
 
