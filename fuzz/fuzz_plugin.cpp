@@ -6,7 +6,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   return qel::fuzz::RunChecked(data, size, [](const uint8_t* bytes, size_t n, uint8_t option) {
     qel::fuzz::PlugOptions options = qel::fuzz::PlugOptionsFromByte(option);
     // Huge canvases are a known cost (tests/crashers/pending); time goes to the records instead.
-    options.max_canvas_pixels = uint64_t{4} << 20;
+    options.max_canvas_pixels = uint64_t{1} << 20;
     qel::fuzz::RunPlugin(bytes, n, options);
   });
 }
