@@ -112,9 +112,9 @@ EmfFail ValidateEmf(const uint8_t* bytes, size_t size, EmfFile* out) noexcept {
   if (h.dSignature != ENHMETA_SIGNATURE) return Failed(EmfFail::kBadSignature);
   // The platform refuses a file that claims more bytes than it was given ...
   if (h.nBytes > size) return Failed(EmfFail::kTruncated);
-  // ... but not a header shorter than its own fields; its chain would start inside the header and
-  // the platform spins on the zero-sized "record" it finds there, so such a file is refused here.
-  if (h.nSize < kMinEmfHeaderBytes) return Failed(EmfFail::kBadHeader);
+  // ... but not a header shorter than its own fields (probed: nSize 80 and 76 open). Its chain then
+  // starts inside the header, where the walk below stops at the first non-record; the platform may
+  // spin there instead (nSize 60, 84).
 
   const uint32_t byte_count = h.nBytes;
   // Bytes past nBytes are not the metafile's (GetEnhMetaFileBits returns nBytes), except that the

@@ -18,7 +18,4 @@ inline constexpr uint32_t kMaxEmfObjects = 65536;
 // the header itself is an older, shorter one (probed: 107 bytes fail, 108 succeed, whatever nSize says).
 inline constexpr uint32_t kMinEmfFileBytes = 108;
 
-// Shortest header a record chain can start behind: the fields every header version has.
-inline constexpr uint32_t kMinEmfHeaderBytes = 88;
-
 }  // namespace qel::gdi

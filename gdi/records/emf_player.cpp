@@ -110,9 +110,14 @@ bool ExtractDib(const EmfRecord& r, uint32_t off_bmi, uint32_t cb_bmi, uint32_t 
   out->info_words.assign((copied + kParserReach) / 4 + 1, 0);
   std::memcpy(out->info_words.data(), bmi, copied);
   out->info = reinterpret_cast<const BITMAPINFO*>(out->info_words.data());
-  if (ParseDibInfo(out->info, usage, nullptr, true, &out->parsed) != DibFail::kNone) return false;
+  // DIB_PAL_INDICES (2) has no table at all; the header is read as if it had RGB colours.
+  constexpr UINT kDibPalIndices = 2;
+  const bool no_table = usage == kDibPalIndices;
+  if (ParseDibInfo(out->info, no_table ? DIB_RGB_COLORS : usage, nullptr, true, &out->parsed) != DibFail::kNone) {
+    return false;
+  }
   if (uint64_t{out->parsed.header_size} > cb_bmi ||
-      uint64_t{out->parsed.header_size} + out->parsed.table_bytes > reach) {
+      uint64_t{out->parsed.header_size} + (no_table ? 0 : out->parsed.table_bytes) > reach) {
     return false;
   }
   const bool rle = out->parsed.compression == BI_RLE8 || out->parsed.compression == BI_RLE4;
@@ -232,10 +237,16 @@ void EmfPlayer::End() {
   begun_ = false;
   // The platform restores the DC but leaves the current position where the metafile moved it, in
   // the logical units it was set in (probed: MoveToEx(3, 4) in the file reads back as 3, 4 after).
-  POINT cp{};
+  // The background mode and the brush origin stay as the records left them too (measured: every
+  // other attribute is back, and a second playback on the same DC starts from them).
+  POINT cp{}, brush_origin{};
   const bool have_cp = GetCurrentPositionEx(hdc_, &cp) != FALSE;
+  const bool have_origin = GetBrushOrgEx(hdc_, &brush_origin) != FALSE;
+  const int bk_mode = GetBkMode(hdc_);
   RestoreDC(hdc_, outer_level_);
   if (have_cp) MoveToEx(hdc_, cp.x, cp.y, nullptr);
+  if (have_origin) SetBrushOrgEx(hdc_, brush_origin.x, brush_origin.y, nullptr);
+  if (bk_mode != 0) SetBkMode(hdc_, bk_mode);
   for (HGDIOBJ& object : objects_) {
     if (object != nullptr) DeleteObject(object);
     object = nullptr;
@@ -392,8 +403,28 @@ bool EmfPlayer::PlayObjectRecord(const EmfRecord& r) {
         CountBadRecord();
         return true;
       }
-      // A monochrome brush keeps its DIB's two colours too: the platform plays it as a DIB pattern
-      // brush, not as a mono bitmap taking the text and background colours (measured).
+      // With DIB_PAL_INDICES (no table; how the platform records a brush of a 1-bpp bitmap) it is a
+      // monochrome pattern: 0 bits take the text colour and 1 bits the background colour when used.
+      constexpr uint32_t kDibPalIndices = 2;
+      if (r.type == EMR_CREATEMONOBRUSH && usage == kDibPalIndices && dib.parsed.bit_count == 1 &&
+          dib.parsed.compression == BI_RGB) {
+        const int32_t w = dib.parsed.width, h = dib.parsed.height;
+        const size_t row_bytes = (static_cast<size_t>(w) + 7) / 8;
+        const size_t stride = ((static_cast<size_t>(w) + 15) / 16) * 2;  // device bitmap rows
+        std::vector<uint8_t> rows(stride * static_cast<size_t>(h), 0);
+        for (int32_t y = 0; y < h; ++y) {
+          const int32_t from = dib.parsed.top_down ? y : h - 1 - y;
+          std::memcpy(&rows[stride * static_cast<size_t>(y)], dib.bits + dib.parsed.stride * static_cast<size_t>(from),
+                      row_bytes);
+        }
+        HBITMAP mono = CreateBitmap(w, h, 1, 1, rows.data());
+        HBRUSH brush = mono ? CreatePatternBrush(mono) : nullptr;
+        if (mono) DeleteObject(mono);
+        StoreObject(index, brush);
+        return true;
+      }
+      // Otherwise a monochrome brush keeps its DIB's two colours: the platform plays it as a DIB
+      // pattern brush, not as a mono bitmap taking the text and background colours (measured).
       std::vector<uint32_t> packed;
       PackDib(dib, cb_bmi, cb_bits, &packed);
       StoreObject(index, CreateDIBPatternBrushPt(packed.data(), usage));
@@ -741,10 +772,18 @@ bool EmfPlayer::PlayShapeRecord(const EmfRecord& r) {
         in.U32(&n);
         sum += n;
       }
-      // The figures may not claim more points than the record lists.
-      if (sum > total || !ReadPoints(in, total, small, &points)) {
+      if (!ReadPoints(in, total, small, &points)) {
         CountBadRecord();
         return true;
+      }
+      // Figures that claim more points than the record lists: the platform draws them anyway from
+      // whatever follows; here the figures are cut back to the points present.
+      if (sum > total) {
+        uint64_t left = total;
+        for (DWORD& n : counts) {
+          n = static_cast<DWORD>(std::min<uint64_t>(n, left));
+          left -= n;
+        }
       }
       if (r.type == EMR_POLYPOLYGON || r.type == EMR_POLYPOLYGON16) {
         std::vector<INT> int_counts(counts.begin(), counts.end());

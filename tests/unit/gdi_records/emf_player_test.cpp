@@ -591,3 +591,49 @@ TEST(EmfClipRegion, RegionsAreInReferencePixelsAndReplaceTheCallersClip) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EmfSaveRestore, BackgroundModeAndBrushOriginStayAsTheRecordsLeftThem) {
+  Canvas canvas(8, 8);
+  EmfWriter w = OneToOne();
+  w.SetBkMode(TRANSPARENT).SetBrushOrg(3, 4).SetBkColor(RGB(1, 2, 3));
+  Play(canvas.dc(), w.Finish(), RECT{0, 0, 40, 40});
+  EXPECT_EQ(GetBkMode(canvas.dc()), TRANSPARENT);
+  POINT origin{};
+  GetBrushOrgEx(canvas.dc(), &origin);
+  EXPECT_EQ(origin.x, 3);
+  EXPECT_EQ(origin.y, 4);
+  EXPECT_EQ(GetBkColor(canvas.dc()), RGB(255, 255, 255));  // restored like everything else
+}
+
+TEST(EmfObjectTable, MonoBrushWithoutTableTakesTextAndBackgroundColours) {
+  qel::test::DibDesc d;
+  d.width = 8;
+  d.height = 8;
+  d.bit_count = 1;
+  d.bits.assign(32, 0);
+  for (int row = 0; row < 8; ++row) d.bits[static_cast<size_t>(row) * 4] = 0x55;
+  constexpr uint32_t kDibPalIndices = 2;
+  EmfWriter w = OneToOne();
+  w.SetTextColor(RGB(0, 200, 0)).SetBkColor(RGB(200, 0, 200)).SelectStock(NULL_PEN);
+  w.CreateMonoBrush(1, kDibPalIndices, qel::test::PackDib(d)).Select(1).Rectangle(0, 0, 8, 8);
+  Canvas canvas(40, 40);
+  Play(canvas.dc(), w.Finish(), RECT{0, 0, 40, 40});
+  EXPECT_EQ(canvas.At(0, 0), 0x00C800u);  // 0 bits: text colour
+  EXPECT_EQ(canvas.At(1, 0), 0xC800C8u);  // 1 bits: background colour
+}
+
+TEST(EmfPlayback, PolyPolygonFiguresClaimingTooManyPointsAreCutBack) {
+  EmfWriter w = OneToOne();
+  w.SelectStock(NULL_PEN).SelectStock(BLACK_BRUSH);
+  const std::vector<std::vector<POINTL>> polys = {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {{20, 0}, {30, 0}, {30, 10}}};
+  const size_t start = w.NextRecordOffset();
+  w.PolyPolygon16(polys);
+  w.PatchU32(start + 8 + 16 + 8 + 4, 9);  // the second figure now claims 9 of the 7 points
+  Canvas canvas(40, 40);
+  Play(canvas.dc(), w.Finish(), RECT{0, 0, 40, 40});
+  EXPECT_EQ(canvas.At(5, 5), kBlack);  // the first figure is intact
+}
+
+}  // namespace

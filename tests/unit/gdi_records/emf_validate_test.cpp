@@ -103,8 +103,8 @@ const ValidationCase kCases[] = {
     {"107 bytes, consistent nBytes", Mutation::kTruncate107, EmfFail::kTruncated, 0, 0, 0},
     {"108 bytes, nBytes beyond", Mutation::kTruncate108, EmfFail::kTruncated, 0, 0, 0},
     {"first record not a header", Mutation::kNotHeaderType, EmfFail::kBadHeader, 0, 0, 0},
-    // The platform hands out a handle and then spins forever walking it; refused here.
-    {"nSize 84", Mutation::kHeaderSize84, EmfFail::kBadHeader, 0, 0, 0},
+    // The platform hands out a handle and then spins walking it; here the walk stops inside.
+    {"nSize 84", Mutation::kHeaderSize84, EmfFail::kNone, 1, 260, kAnomalyChainCut},
     {"nSize 110: chain misaligned after header", Mutation::kHeaderSize110, EmfFail::kNone, 1, 260,
      kAnomalyChainCut},
     {"nSize beyond nBytes", Mutation::kHeaderSizeHuge, EmfFail::kNone, 0, 260,
