@@ -650,6 +650,23 @@ void AddPlayback(std::vector<Scenario>& out) {
            const test::PackedDibParts dib = test::PackDib(SourceDib(24, 11, 9));
            w.SetDIBitsToDevice(3, 2, 1, 1, 9, 7, 0, 9, dib, DIB_RGB_COLORS);
          }));
+  AddEmf(out, "emf_setdibitstodevice_bands", pattern, none, plain([](test::EmfWriter& w) {
+           // Printer-spool style: the picture sent as two bands of scan lines.
+           test::DibDesc whole = SourceDib(24, 11, 9);
+           const uint32_t stride = test::DibStride(11, 24);
+           test::DibDesc low = whole;
+           low.bits.assign(whole.bits.begin(), whole.bits.begin() + 4 * stride);
+           test::DibDesc high = whole;
+           high.bits.assign(whole.bits.begin() + 4 * stride, whole.bits.end());
+           w.SetDIBitsToDevice(3, 2, 0, 0, 11, 9, 0, 4, test::PackDib(low), DIB_RGB_COLORS);
+           w.SetDIBitsToDevice(3, 2, 0, 0, 11, 9, 4, 5, test::PackDib(high), DIB_RGB_COLORS);
+         }));
+  AddEmf(out, "emf_stretchblt_mirrored", pattern, none, plain([](test::EmfWriter& w) {
+           const test::PackedDibParts dib = test::PackDib(SourceDib(24, 19, 13));
+           w.SetStretchBltMode(COLORONCOLOR);
+           w.StretchBlt(38, 2, -30, 20, SRCCOPY, 0, 0, 19, 13, &dib);
+           w.StretchBlt(2, 28, 15, -12, SRCCOPY, 2, 2, 15, 9, &dib);
+         }));
   AddEmf(out, "emf_dibpattern_brush", Rgb24(kW, kH), none, plain([](test::EmfWriter& w) {
            const test::PackedDibParts dib = test::PackDib(SourceDib(24, 5, 3));
            w.SetBrushOrg(2, 1);
