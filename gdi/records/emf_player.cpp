@@ -482,10 +482,12 @@ bool EmfPlayer::PlayObjectRecord(const EmfRecord& r) {
         CountBadRecord();
         return true;
       }
-      // Stock objects are never deleted; a selected object lives on until it is deselected.
-      if ((index & ENHMETA_STOCK_OBJECT) == 0 && index < objects_.size() && objects_[index]) {
-        DeleteObject(objects_[index]);
-        objects_[index] = nullptr;
+      // The platform looks the index up in its table with the stock flag ignored (a "stock" index
+      // deletes the table entry of the same number); a selected object lives on until deselected.
+      const uint32_t slot = index & ~static_cast<uint32_t>(ENHMETA_STOCK_OBJECT);
+      if (slot < objects_.size() && objects_[slot]) {
+        DeleteObject(objects_[slot]);
+        objects_[slot] = nullptr;
       }
       return true;
     }
@@ -494,8 +496,13 @@ bool EmfPlayer::PlayObjectRecord(const EmfRecord& r) {
         CountBadRecord();
         return true;
       }
-      HGDIOBJ object = ObjectAt(index);
-      if (object != nullptr) SelectPalette(hdc_, static_cast<HPALETTE>(object), TRUE);
+      // Palettes come from the table even for a stock index (same rule as DELETEOBJECT); only a
+      // palette there is selected.
+      const uint32_t slot = index & ~static_cast<uint32_t>(ENHMETA_STOCK_OBJECT);
+      HGDIOBJ object = slot < objects_.size() ? objects_[slot] : nullptr;
+      if (object != nullptr && GetObjectType(object) == OBJ_PAL) {
+        SelectPalette(hdc_, static_cast<HPALETTE>(object), TRUE);
+      }
       return true;
     }
     case EMR_REALIZEPALETTE:
