@@ -338,66 +338,124 @@ RasterFail RoundRectDevice(const DibSurface& surface, const ClipRects& clip, con
   return f;
 }
 
+namespace {
+
+// The part of rect's Ellipse frame an Arc, Chord or Pie draws, as a run of frame vertices, plus the
+// centre of the inclusive box. Empty run (count 0) when nothing is drawn.
+class ArcRun {
+ public:
+  ~ArcRun() { delete[] run_; }
+  RasterFail Compute(const RECT& rect, POINT start, POINT end, bool clockwise) {
+    const Box box = Normalise(rect);
+    const int64_t w = box.r - box.l, h = box.b - box.t;
+    if (w < 3 || h < 3) return RasterFail::kNone;
+    if (w + h > kMaxRoundCornerExtent) return RasterFail::kTooManyPoints;
+    EllipseOutline outline;
+    if (!outline.Compute(w, h, RECT{0, 0, static_cast<LONG>(w), static_cast<LONG>(h)})) return RasterFail::kNoMemory;
+    const size_t capacity = static_cast<size_t>(4 * outline.quadrant_steps()) + 1;
+    POINT* loop = new (std::nothrow) POINT[capacity + 1];
+    if (loop == nullptr) return RasterFail::kNoMemory;
+    const size_t n = RoundRectVertices(outline, w, h, w, h, loop, capacity, box.l, box.t);
+    centre_x_ = static_cast<double>(box.l + box.r - 1) / 2;
+    centre_y_ = static_cast<double>(box.t + box.b - 1) / 2;
+    // A Pie's apex is the centre of the box as given, halves dropped (Wine: 5,5,25,21 -> 15,13).
+    apex_ = POINT{static_cast<LONG>((box.l + box.r) >> 1), static_cast<LONG>((box.t + box.b) >> 1)};
+    RasterFail result = RasterFail::kNone;
+    if (n > 1) {
+      // Wine draws an arc as a run of Ellipse's own frame (80 random arcs: every pixel lies on it),
+      // counter-clockwise from the first frame vertex at or past the start ray, angles seen from the
+      // centre of the inclusive box. Its end is not settled: stopping two vertices before the first one
+      // at or past the end ray matches far rays and about half of near ones exactly.
+      const double cx = centre_x_, cy = centre_y_;
+      constexpr double kTurn = 6.283185307179586;
+      auto angle = [&](double x, double y) {
+        const double a = std::atan2(cy - y, x - cx);
+        return a < 0 ? a + kTurn : a;
+      };
+      auto first_at_or_past = [&](double theta) {
+        size_t best = 0;
+        double best_d = kTurn * 2;
+        for (size_t i = 0; i < n; ++i) {
+          double d = angle(loop[i].x, loop[i].y) - theta;
+          while (d < 0) d += kTurn;
+          if (d < best_d) {
+            best_d = d;
+            best = i;
+          }
+        }
+        return best;
+      };
+      // A clockwise arc is taken as the counter-clockwise one between the same rays swapped (not probed).
+      const POINT from = clockwise ? end : start, to = clockwise ? start : end;
+      const size_t s = first_at_or_past(angle(from.x, from.y));
+      const size_t e = first_at_or_past(angle(to.x, to.y));
+      // Rays that select the same vertex give one pixel when the end ray follows the start, and all
+      // but one pixel of the frame when it comes just before it; neighbouring vertices give nothing.
+      const double sweep = std::fmod(angle(to.x, to.y) - angle(from.x, from.y) + 2 * kTurn, kTurn);
+      const size_t steps = (e + n - s) % n;
+      const size_t painted = steps > 1 ? steps - 1 : steps == 1 ? 0 : (sweep > kTurn / 2 ? n - 1 : 1);
+      if (painted > 0) {
+        run_ = new (std::nothrow) POINT[painted + 2];
+        if (run_ == nullptr) {
+          result = RasterFail::kNoMemory;
+        } else {
+          for (size_t k = 0; k <= painted; ++k) run_[k] = loop[(s + k) % n];
+          count_ = painted + 1;
+        }
+      }
+    }
+    delete[] loop;
+    return result;
+  }
+  // Room for one more vertex after the run (a Pie's centre).
+  POINT* run() { return run_; }
+  size_t count() const { return count_; }
+  double centre_x() const { return centre_x_; }
+  double centre_y() const { return centre_y_; }
+  POINT apex() const { return apex_; }
+
+ private:
+  POINT* run_ = nullptr;
+  size_t count_ = 0;
+  double centre_x_ = 0, centre_y_ = 0;
+  POINT apex_{0, 0};
+};
+
+}  // namespace
+
 RasterFail ArcDevice(const DibSurface& surface, const ClipRects& clip, const RECT& rect, POINT start, POINT end,
                      bool clockwise, const CosmeticPen& pen) {
   if (!IsValidRop2(pen.rop2)) return RasterFail::kBadArgument;
-  const Box box = Normalise(rect);
-  const int64_t w = box.r - box.l, h = box.b - box.t;
-  if (w < 3 || h < 3) return RasterFail::kNone;
-  if (w + h > kMaxRoundCornerExtent) return RasterFail::kTooManyPoints;
-  EllipseOutline outline;
-  if (!outline.Compute(w, h, RECT{0, 0, static_cast<LONG>(w), static_cast<LONG>(h)})) return RasterFail::kNoMemory;
-  const size_t capacity = static_cast<size_t>(4 * outline.quadrant_steps()) + 1;
-  POINT* loop = new (std::nothrow) POINT[capacity + 1];
-  if (loop == nullptr) return RasterFail::kNoMemory;
-  const size_t n = RoundRectVertices(outline, w, h, w, h, loop, capacity, box.l, box.t);
-  RasterFail result = RasterFail::kNone;
-  if (n > 1) {
-    // Wine draws an arc as a run of Ellipse's own frame (80 random arcs: every pixel lies on it),
-    // counter-clockwise from the first frame vertex at or past the start ray, angles seen from the
-    // centre of the inclusive box. Its end is not settled: stopping two vertices before the first one
-    // at or past the end ray matches far rays and about half of near ones exactly.
-    const double cx = static_cast<double>(box.l + box.r - 1) / 2, cy = static_cast<double>(box.t + box.b - 1) / 2;
-    constexpr double kTurn = 6.283185307179586;
-    auto angle = [&](double x, double y) {
-      const double a = std::atan2(cy - y, x - cx);
-      return a < 0 ? a + kTurn : a;
-    };
-    auto first_at_or_past = [&](double theta) {
-      size_t best = 0;
-      double best_d = kTurn * 2;
-      for (size_t i = 0; i < n; ++i) {
-        double d = angle(loop[i].x, loop[i].y) - theta;
-        while (d < 0) d += kTurn;
-        if (d < best_d) {
-          best_d = d;
-          best = i;
-        }
-      }
-      return best;
-    };
-    // A clockwise arc is taken as the counter-clockwise one between the same rays swapped (not probed).
-    const POINT from = clockwise ? end : start, to = clockwise ? start : end;
-    const size_t s = first_at_or_past(angle(from.x, from.y));
-    const size_t e = first_at_or_past(angle(to.x, to.y));
-    // Rays that select the same vertex give one pixel when the end ray follows the start, and all
-    // but one pixel of the frame when it comes just before it; neighbouring vertices give nothing.
-    const double sweep = std::fmod(angle(to.x, to.y) - angle(from.x, from.y) + 2 * kTurn, kTurn);
-    const size_t steps = (e + n - s) % n;
-    const size_t painted = steps > 1 ? steps - 1 : steps == 1 ? 0 : (sweep > kTurn / 2 ? n - 1 : 1);
-    POINT* run = painted ? new (std::nothrow) POINT[painted + 1] : nullptr;
-    if (painted == 0) {
-      result = RasterFail::kNone;
-    } else if (run == nullptr) {
-      result = RasterFail::kNoMemory;
-    } else {
-      for (size_t k = 0; k <= painted; ++k) run[k] = loop[(s + k) % n];
-      result = CosmeticPolyline(surface, clip, run, painted + 1, pen, nullptr);
-      delete[] run;
-    }
+  ArcRun arc;
+  if (const RasterFail f = arc.Compute(rect, start, end, clockwise); f != RasterFail::kNone) return f;
+  if (arc.count() == 0) return RasterFail::kNone;
+  return CosmeticPolyline(surface, clip, arc.run(), arc.count(), pen, nullptr);
+}
+
+RasterFail ChordPieDevice(const DibSurface& surface, const ClipRects& clip, const RECT& rect, POINT start, POINT end,
+                          bool clockwise, bool pie, const CosmeticPen* pen, const BrushFill& brush, int brush_rop2) {
+  if (!IsValidRop2(brush_rop2)) return RasterFail::kBadArgument;
+  const bool framed = pen != nullptr && (pen->style & PS_STYLE_MASK) != PS_NULL;
+  if (framed && !IsValidRop2(pen->rop2)) return RasterFail::kBadArgument;
+  ArcRun arc;
+  if (const RasterFail f = arc.Compute(rect, start, end, clockwise); f != RasterFail::kNone) return f;
+  if (arc.count() == 0) return RasterFail::kNone;
+  size_t n = arc.count();
+  POINT* figure = arc.run();
+  if (pie) {
+    figure[n++] = arc.apex();
   }
-  delete[] loop;
-  return result;
+  const INT count = static_cast<INT>(n);
+  // Wine: the brush is the polygon through the figure's vertices (its right and bottom edges left
+  // out), and the frame is drawn over it as one closed figure; under XOR the arc pixels carry both.
+  // The figure closes on the last vertex Arc would reach, painted here: 60 random pies match Wine
+  // exactly in 41 frames and 44 fills, the rest one vertex off at an end or one row off on a ray.
+  if (const RasterFail f = FillPolygon(surface, clip, figure, &count, 1, ALTERNATE, brush, brush_rop2);
+      f != RasterFail::kNone) {
+    return f;
+  }
+  if (!framed) return RasterFail::kNone;
+  return FramePolygon(surface, clip, figure, &count, 1, *pen, nullptr);
 }
 
 RasterFail EllipseDevice(const DibSurface& surface, const ClipRects& clip, const RECT& rect,

@@ -141,6 +141,13 @@ RasterFail RoundRectDevice(const DibSurface& surface, const ClipRects& clip, con
 RasterFail ArcDevice(const DibSurface& surface, const ClipRects& clip, const RECT& rect, POINT start, POINT end,
                      bool clockwise, const CosmeticPen& pen);
 
+// GDI Chord (pie false) and Pie (pie true) in device coordinates: the Arc run of rect's frame between
+// the rays, closed by a chord (Chord) or through the centre of the box (Pie); the brush fills that
+// figure as a polygon and the cosmetic frame goes over it. Close to Wine, not exact (as Arc).
+RasterFail ChordPieDevice(const DibSurface& surface, const ClipRects& clip, const RECT& rect, POINT start,
+                          POINT end, bool clockwise, bool pie, const CosmeticPen* pen, const BrushFill& brush,
+                          int brush_rop2);
+
 // One pixel combined with the DC's ROP2 (Wine applies it to SetPixel: R2_NOT on 0x123456 gives
 // 0xFFEDCBA9); outside the clip it is a no-op and returns false. The overload without rop2 copies.
 bool SetPixelDevice(const DibSurface& surface, const ClipRects& clip, int32_t x, int32_t y,
