@@ -722,12 +722,13 @@ BOOL FillDevicePolygons(HDC hdc, const POINT* points, const INT* counts, size_t 
   return TRUE;
 }
 
-BOOL StrokeDeviceFigure(HDC hdc, const POINT* points, size_t count, bool closed) {
+BOOL StrokeDeviceFigures(HDC hdc, const std::vector<PathFigure>& figures, bool close_all) {
   Target t;
   if (!Gather(hdc, &t)) return t.dc ? TRUE : FALSE;
   RealPen pen;
   Realise(t, t.dc->state.pen.get(), &pen);
-  StrokePolyline(t, std::vector<POINT>(points, points + count), pen, closed);
+  for (const PathFigure& f : figures)
+    if (f.points.size() >= 2) StrokePolyline(t, f.points, pen, f.closed || close_all);
   return TRUE;
 }
 

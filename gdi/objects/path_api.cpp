@@ -151,7 +151,7 @@ BOOL WINAPI CloseFigure(HDC hdc) noexcept {
 // helpers, so brushes, pens, ROP2 and clipping behave as for Polygon and Polyline.
 namespace qel::gdi {
 BOOL FillDevicePolygons(HDC hdc, const POINT* points, const INT* counts, size_t figures);
-BOOL StrokeDeviceFigure(HDC hdc, const POINT* points, size_t count, bool closed);
+BOOL StrokeDeviceFigures(HDC hdc, const std::vector<PathFigure>& figures, bool close_all);
 }  // namespace qel::gdi
 
 namespace {
@@ -167,10 +167,7 @@ BOOL UsePath(HDC hdc, bool fill, bool stroke) {
     PolygonsOf(path, &points, &counts);
     if (!counts.empty()) FillDevicePolygons(hdc, points.data(), counts.data(), counts.size());
   }
-  if (stroke) {
-    for (const PathFigure& f : path.figures)
-      if (f.points.size() >= 2) StrokeDeviceFigure(hdc, f.points.data(), f.points.size(), f.closed || fill);
-  }
+  if (stroke) StrokeDeviceFigures(hdc, path.figures, fill);
   return TRUE;
 }
 
