@@ -21,21 +21,24 @@ HENHMETAFILE OpenMetafile(SourceStream* stream, RECT* rect) {
   // A name that does not convert exactly comes back empty and opens nothing.
   HENHMETAFILE metafile = GetEnhMetaFileA(qelStrToCStr(narrow, wide));
 
+  bool sized_by_placeable = false;
   if (metafile == nullptr) {
     uint8_t placeable[kPlaceableBytes];
     metafile = ReadWindowsMetafile(stream, placeable);
     if (metafile == nullptr) return nullptr;
-    if (SizeFromPlaceableHeader(rect, placeable) == 1) return metafile;
+    sized_by_placeable = SizeFromPlaceableHeader(rect, placeable) == 1;
   }
+  // What the platform opened, or converted from a stranger's WMF, is screened before anything plays it.
+  if (!ScreenMetafile(metafile)) {
+    DeleteEnhMetaFile(metafile);
+    return nullptr;
+  }
+  if (sized_by_placeable) return metafile;
 
   ENHMETAHEADER header;
   qelMemZero(&header, sizeof(header));
   header.nSize = sizeof(header);
   if (GetEnhMetaFileHeader(metafile, sizeof(header), &header) == 0) {
-    DeleteEnhMetaFile(metafile);
-    return nullptr;
-  }
-  if (!ScreenMetafile(metafile)) {
     DeleteEnhMetaFile(metafile);
     return nullptr;
   }
