@@ -216,10 +216,13 @@ bool EmfPlayer::Begin(const RECT& rect) {
   outer_level_ = SaveDC(hdc_);
   if (outer_level_ == 0) return false;
   begun_ = true;
-  reference_.horz_res = file_.header.szlDevice.cx;
-  reference_.vert_res = file_.header.szlDevice.cy;
-  reference_.horz_size = file_.header.szlMillimeters.cx;
-  reference_.vert_size = file_.header.szlMillimeters.cy;
+  // The metric and isotropic modes of the records measure the DC played into, not the reference
+  // device (measured: MM_HIMETRIC in a file made for a 10205 px / 216 mm printer scales by the
+  // screen's 1024 / 27100 when played on a memory DC); only the frame mapping uses the reference.
+  reference_.horz_res = GetDeviceCaps(hdc_, HORZRES);
+  reference_.vert_res = GetDeviceCaps(hdc_, VERTRES);
+  reference_.horz_size = GetDeviceCaps(hdc_, HORZSIZE);
+  reference_.vert_size = GetDeviceCaps(hdc_, VERTSIZE);
 
   // Everything the metafile says about mapping ends up in the world transform of an MM_TEXT DC.
   SetGraphicsMode(hdc_, GM_ADVANCED);

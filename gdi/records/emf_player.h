@@ -14,7 +14,7 @@
 
 namespace qel::gdi {
 
-// The mapping state a metafile's records build up, measured against its reference device.
+// The mapping state a metafile's records build up; its fixed modes measure the DC played into.
 struct EmfMappingState {
   PageMapping page;
   XFORM world{1, 0, 0, 1, 0, 0};  // as stored by the platform: float
@@ -60,7 +60,7 @@ class EmfPlayer {
 
   HDC hdc_;
   const EmfFile& file_;
-  DeviceMetrics reference_;
+  DeviceMetrics reference_;             // the playback DC's size, for the metric and isotropic modes
   XFORM base_{1, 0, 0, 1, 0, 0};
   EmfMappingState state_;
   std::vector<EmfMappingState> saved_;  // one per SaveDC the metafile made that is still open

@@ -10,6 +10,7 @@
 #include "emf_player.h"
 #include "emf_stats.h"
 #include "qel_gdi_api.h"
+#include "qel_gdi_host.h"
 #include "tests/support/emf_writer.h"
 
 namespace {
@@ -634,6 +635,36 @@ TEST(EmfPlayback, PolyPolygonFiguresClaimingTooManyPointsAreCutBack) {
   Canvas canvas(40, 40);
   Play(canvas.dc(), w.Finish(), RECT{0, 0, 40, 40});
   EXPECT_EQ(canvas.At(5, 5), kBlack);  // the first figure is intact
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EmfMappingState, MetricModesMeasureTheDcPlayedIntoNotTheReference) {
+  qel::gdi::SetScreenMetrics(qel::gdi::ScreenMetrics{});  // the memory DC reports 1024 px / 271 mm
+  // A printer-made file (corpus e2s-test-043): MM_HIMETRIC scales by the screen's 1024 / 27100.
+  EmfWriter w(RECTL{0, -20999, 29699, 0}, RECTL{0, -9920, 14030, 0}, SIZEL{10205, 13181}, SIZEL{216, 279});
+  w.SetMapMode(MM_HIMETRIC).SetWindowOrg(4233, -2117);
+  const Bytes bytes = w.Finish();
+  HENHMETAFILE emf = SetEnhMetaFileBits(static_cast<UINT>(bytes.size()), bytes.data());
+  auto file = qel::gdi::LookupEmf(emf);
+  Canvas canvas(8, 8);
+  EmfPlayer player(canvas.dc(), *file);
+  ASSERT_TRUE(player.Begin(RECT{0, 0, 1122, 794}));
+  RecordCursor cursor(file->bytes.get(), file->chain_end);
+  EmfRecord r;
+  XFORM x{};
+  while (cursor.Next(&r)) player.Play(r);
+  GetWorldTransform(canvas.dc(), &x);
+  player.End();
+  DeleteEnhMetaFile(emf);
+  qel::gdi::ResetScreenMetrics();
+  // As Wine reports them after the same two records.
+  EXPECT_EQ(x.eM11, 0.00302149891f);
+  EXPECT_EQ(x.eM22, -0.00302790967f);
+  EXPECT_EQ(x.eDx, -12.7900047f);
+  EXPECT_EQ(x.eDy, 787.589905f);
 }
 
 }  // namespace
