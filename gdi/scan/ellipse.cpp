@@ -66,30 +66,16 @@ bool EllipseOutline::Compute(int64_t w, int64_t h, const RECT& visible, bool wit
     if (c >= y_from && c < y_to) lo = std::min(lo, lower(c));
   }
   const int64_t hi = std::max(lower(y_from), lower(y_to - 1)) + 1;
-  rows_ = new (std::nothrow) EllipseRow[static_cast<size_t>(hi - lo)];
-  if (rows_ == nullptr) return false;
   lo_ = lo;
   hi_ = hi;
-
   if (w + h > step_limit) {
-    // Far beyond any visible detail: the pixel nearest the curve opens each row, and a run reaches
-    // towards the apex until it meets the next row's first pixel.
+    // Far beyond any visible detail: rows come straight from the curve when asked for (CurveRow), so
+    // the cost is per row painted, not per row of the box.
     stepped_ = false;
-    const double a = static_cast<double>(w - 1) / 2, b = static_cast<double>(h - 1) / 2;
-    auto outer_at = [&](int64_t y) {
-      const double dy = (static_cast<double>(y) - b) / b;
-      const double t = std::max(0.0, 1.0 - dy * dy);
-      return static_cast<int64_t>(std::floor(a - a * std::sqrt(t) + 0.5));
-    };
-    for (int64_t y = lo_; y < hi_; ++y) {
-      EllipseRow& r = rows_[y - lo_];
-      r.present = true;
-      r.outer = outer_at(y);
-      const int64_t next_outer = y + 1 < h ? outer_at(y + 1) : (w - 1) / 2 + 1;
-      r.inner = std::max(r.outer, next_outer - 1);
-    }
     return true;
   }
+  rows_ = new (std::nothrow) EllipseRow[static_cast<size_t>(hi - lo)];
+  if (rows_ == nullptr) return false;
 
   // A monotone walk has at most width + height pixels inside a rectangle, once per mirror.
   const int64_t vis_w = visible_.right - visible_.left, vis_h = visible_.bottom - visible_.top;
@@ -143,7 +129,24 @@ EllipseRow EllipseOutline::Row(int64_t y) const {
   if (y < 0 || y >= h_) return EllipseRow{};
   const int64_t ly = std::max(y, h_ - 1 - y);
   if (ly < lo_ || ly >= hi_) return EllipseRow{};
-  return rows_[ly - lo_];
+  return stepped_ ? rows_[ly - lo_] : CurveRow(ly);
+}
+
+// The pixel nearest the curve opens each row, and a run reaches towards the apex until it meets the
+// next row's first pixel.
+EllipseRow EllipseOutline::CurveRow(int64_t lower_row) const {
+  const double a = static_cast<double>(w_ - 1) / 2, b = static_cast<double>(h_ - 1) / 2;
+  auto outer_at = [&](int64_t y) {
+    const double dy = (static_cast<double>(y) - b) / b;
+    const double t = std::max(0.0, 1.0 - dy * dy);
+    return static_cast<int64_t>(std::floor(a - a * std::sqrt(t) + 0.5));
+  };
+  EllipseRow r;
+  r.present = true;
+  r.outer = outer_at(lower_row);
+  const int64_t next_outer = lower_row + 1 < h_ ? outer_at(lower_row + 1) : (w_ - 1) / 2 + 1;
+  r.inner = std::max(r.outer, next_outer - 1);
+  return r;
 }
 
 namespace {

@@ -67,6 +67,7 @@ class EllipseOutline {
 
  private:
   void Record(int64_t lower_row, int64_t x);
+  EllipseRow CurveRow(int64_t lower_row) const;
   void Keep(int64_t k, int64_t x, int64_t y);
 
   int64_t w_ = 0, h_ = 0;

@@ -97,10 +97,6 @@ class WideStroke {
     w_ = pen.width;
     visible_ = visible;
     thin_disc_ = w_ <= 2;
-    if (!thin_disc_ && !disc_.Compute(w_, w_, RECT{0, 0, static_cast<LONG>(w_), static_cast<LONG>(w_)}, false,
-                                      kMaxSteppedVisibleExtent)) {
-      return RasterFail::kNoMemory;
-    }
     parts_ = new (std::nothrow) Part[3 * total + 1];
     if (parts_ == nullptr) return RasterFail::kNoMemory;
     const POINT* points = all_points;
@@ -108,6 +104,13 @@ class WideStroke {
       const size_t count = static_cast<size_t>(counts[k]);
       AddFigure(points, count, closed, pen);
       points += count;
+    }
+    // The disc's outline only once a visible disc needs it (a dashed pen strokes piece by piece).
+    const bool any_disc = std::any_of(parts_, parts_ + count_, [](const Part& p) { return p.disc; });
+    if (any_disc && !thin_disc_ &&
+        !disc_.Compute(w_, w_, RECT{0, 0, static_cast<LONG>(w_), static_cast<LONG>(w_)}, false,
+                       kMaxSteppedVisibleExtent)) {
+      return RasterFail::kNoMemory;
     }
     std::sort(parts_, parts_ + count_, [](const Part& a, const Part& b) { return a.y0 < b.y0; });
     active_ = new (std::nothrow) Part*[count_ + 1];
