@@ -279,10 +279,13 @@ bool SurfaceOk(const DibSurface* s) {
 
 void WriteSpan(const DibSurface& d, int32_t y, int32_t x0, int32_t x1, uint8_t rop,
                const BrushFill* brush, bool uses_pattern, const uint32_t* src_line,
-               const uint8_t* valid, int32_t line_x0) {
+               const uint8_t* valid, int32_t line_x0, const BrushFill* shifted) {
   uint8_t* row = d.top_row + static_cast<ptrdiff_t>(y) * d.row_step;
   const uint32_t mask = PixelMaskFor(d.bit_count);
   const bool uses_dst = Rop3UsesDestination(rop);
+  const PatternPhase phase = (uses_pattern && src_line != nullptr && shifted != nullptr && shifted != brush)
+                                 ? Rop3Phase(rop)
+                                 : PatternPhase::kAligned;
   for (int32_t x = x0; x < x1; ++x) {
     uint32_t s = 0;
     if (src_line != nullptr) {
@@ -290,11 +293,29 @@ void WriteSpan(const DibSurface& d, int32_t y, int32_t x0, int32_t x1, uint8_t r
       if (valid != nullptr && !valid[at]) continue;
       s = src_line[at];
     }
-    uint32_t p = 0;
-    if (uses_pattern && !PatternAt(brush, x, y, &p)) continue;
+    uint32_t p = 0, q = 0;
+    if (uses_pattern) {
+      if (phase != PatternPhase::kShifted && !PatternAt(brush, x, y, &p)) continue;
+      if (phase != PatternPhase::kAligned && !PatternAt(shifted, x, y, &q)) continue;
+    }
     const uint32_t dv = uses_dst ? ReadRowPixel(row, d.bit_count, x) : 0;
-    WriteRowPixel(row, d.bit_count, x, Rop3(rop, p, s, dv) & mask);
+    uint32_t v = 0;
+    switch (phase) {
+      case PatternPhase::kAligned: v = Rop3(rop, p, s, dv); break;
+      case PatternPhase::kShifted: v = Rop3(rop, q, s, dv); break;
+      case PatternPhase::kBoth: v = Rop3TwoPhase(rop, p, q, s, dv); break;
+    }
+    WriteRowPixel(row, d.bit_count, x, v & mask);
   }
+}
+
+const BrushFill* ShiftedBrush(const BrushFill* brush, int32_t left, int32_t top, BrushFill* storage) {
+  if (brush == nullptr || brush->kind != BrushFill::Kind::kPattern) return brush;
+  *storage = *brush;
+  // Wrapping is harmless: only the origin modulo the pattern size matters.
+  storage->origin_x = static_cast<int32_t>(static_cast<uint32_t>(brush->origin_x) + 2u * static_cast<uint32_t>(left));
+  storage->origin_y = static_cast<int32_t>(static_cast<uint32_t>(brush->origin_y) + 2u * static_cast<uint32_t>(top));
+  return storage;
 }
 
 
@@ -447,6 +468,25 @@ BlitFail StretchBlit(const BlitTarget& dst, BlitRect dst_rect, const BlitSource&
   const bool combine_or = mode == StretchMode::kWhiteOnBlack;
   const bool combine = combine_and || combine_or;
 
+  // The shifted pattern phase counts from the top of the rows drawn (every clip counts). Across, an
+  // unstretched blit counts from the destination's left less the source's (no clip moves it; a
+  // source starting left of the bitmap gives the left of the columns drawn, as it should), a
+  // stretched one from the left of the columns drawn.
+  BrushFill shifted_storage{};
+  const BrushFill* shifted = brush;
+  if (uses_pattern) {
+    int32_t left = xmap.lo(), top = ymap.lo();
+    while (left < xmap.hi() && xmap.at(left).first == kNoSource) ++left;
+    while (top < ymap.hi() && ymap.at(top).first == kNoSource) ++top;
+    if (plain) {
+      int64_t dlo = 0, dhi = 0, slo = 0, shi = 0;
+      CoveredRange(dst_rect.x, dst_rect.width, &dlo, &dhi);
+      CoveredRange(src_rect.x, src_rect.width, &slo, &shi);
+      left = static_cast<int32_t>(dlo - slo);
+    }
+    shifted = ShiftedBrush(brush, left, top, &shifted_storage);
+  }
+
   int32_t cached_first = kNoSource, cached_last = kNoSource;
   bool cached = false;
   const int32_t xlo = xmap.lo();
@@ -491,7 +531,7 @@ BlitFail StretchBlit(const BlitTarget& dst, BlitRect dst_rect, const BlitSource&
       cached_last = ye.last;
     }
     ForEachSpan(dst, y, xmap.lo(), xmap.hi(), [&](int32_t a, int32_t b) {
-      WriteSpan(*dst.surface, y, a, b, index, brush, uses_pattern, line.get(), valid.get(), xlo);
+      WriteSpan(*dst.surface, y, a, b, index, brush, uses_pattern, line.get(), valid.get(), xlo, shifted);
     });
   }
   return BlitFail::kNone;

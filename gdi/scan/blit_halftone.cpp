@@ -132,6 +132,9 @@ BlitFail HalftoneBlit(const BlitTarget& dst, BlitRect dst_rect, const BlitSource
   PixelConverter convert(*src.surface, src.kind, *dst.surface, dst.kind, colors);
   const bool uses_pattern = Rop3UsesPattern(rop_index);
   const DibSurface& s = *src.surface;
+  // Codes reading pattern and source see the brush shifted by twice the drawn area's corner.
+  BrushFill shifted_storage{};
+  const BrushFill* shifted = uses_pattern ? ShiftedBrush(brush, ax.d_lo, ay.d_lo, &shifted_storage) : brush;
   for (int32_t j = 0; j < dn_y; ++j) {
     Sample sy;
     SampleAxis(ay.s_count, dn_y, j, &sy);
@@ -164,7 +167,8 @@ BlitFail HalftoneBlit(const BlitTarget& dst, BlitRect dst_rect, const BlitSource
     }
     const int32_t y = ay.d_lo + j;
     ForEachSpan(dst, y, ax.d_lo, ax.d_hi, [&](int32_t a, int32_t b) {
-      WriteSpan(*dst.surface, y, a, b, rop_index, brush, uses_pattern, line.get(), valid.get(), ax.d_lo);
+      WriteSpan(*dst.surface, y, a, b, rop_index, brush, uses_pattern, line.get(), valid.get(), ax.d_lo,
+                shifted);
     });
   }
   return BlitFail::kNone;

@@ -91,10 +91,16 @@ void ForEachSpan(const BlitTarget& dst, int32_t y, int32_t xlo, int32_t xhi, Fn&
 }
 
 // Writes one destination span: pattern, converted source (src_line indexed from line_x0; valid
-// marks pixels that have a source; both may be null) and destination through the ROP.
+// marks pixels that have a source; both may be null) and destination through the ROP. shifted is
+// the brush as codes that read pattern and source see it (Rop3Phase); null means brush.
 void WriteSpan(const DibSurface& d, int32_t y, int32_t x0, int32_t x1, uint8_t rop,
                const BrushFill* brush, bool uses_pattern, const uint32_t* src_line,
-               const uint8_t* valid, int32_t line_x0);
+               const uint8_t* valid, int32_t line_x0, const BrushFill* shifted = nullptr);
+
+// The brush a pattern-and-source code reads in its shifted phase, for a blit whose drawn area
+// starts at (left, top): the origin moves by twice that corner. Solid and null brushes are returned
+// as they are (their phase changes nothing).
+const BrushFill* ShiftedBrush(const BrushFill* brush, int32_t left, int32_t top, BrushFill* storage);
 
 // The HALFTONE stretch (bilinear, with its own clipping rules); rop_index uses the source.
 BlitFail HalftoneBlit(const BlitTarget& dst, BlitRect dst_rect, const BlitSource& src, BlitRect src_rect,

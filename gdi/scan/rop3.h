@@ -31,4 +31,15 @@ constexpr uint32_t Rop3Slow(uint8_t index, uint32_t p, uint32_t s, uint32_t d) {
 
 uint32_t Rop3(uint8_t index, uint32_t p, uint32_t s, uint32_t d);
 
+// Codes that combine pattern and source read the brush in one of two phases, or both: aligned on the
+// destination as PatBlt has it, or shifted by twice the blit's top-left corner (the platform lays the
+// brush on a scratch copy of the source and counts that copy's origin twice). Which phase each code
+// reads was measured for all 256 codes; most take only the shifted one, a few only the aligned one,
+// and 21 combine both.
+enum class PatternPhase : uint8_t { kAligned, kShifted, kBoth };
+PatternPhase Rop3Phase(uint8_t index);
+// The result when the aligned brush pixel is pa and the shifted one ps (equal for solid brushes,
+// where this is Rop3 itself).
+uint32_t Rop3TwoPhase(uint8_t index, uint32_t pa, uint32_t ps, uint32_t s, uint32_t d);
+
 }  // namespace qel::gdi

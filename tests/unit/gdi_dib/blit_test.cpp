@@ -163,6 +163,60 @@ TEST(BlitBrush, PatternFollowsTheBrushOriginAndSkipsHatchGaps) {
   EXPECT_EQ(dst.Row(1), "4 9 4 9");
 }
 
+// Codes combining pattern and source read the brush shifted (Rop3Phase). Measured under Wine with
+// an 8x8 pattern whose pixel (i, j) is 8j + i + 1, a white source and MERGECOPY: the pattern pixel
+// at the first pixel drawn, as (i - x, j - y) modulo 8.
+TEST(BlitBrush, PatternAndSourceCodesReadTheShiftedPhase) {
+  struct Case {
+    const char* what;
+    BlitRect dst, src;
+    RECT clip;  // right 0: no clip
+    int32_t org_x, org_y;
+    int32_t first_x, first_y, di, dj;
+  };
+  const Case kCases[] = {
+      {"bitblt at 3,2", {3, 2, 12, 12}, {0, 0, 12, 12}, {}, 0, 0, 3, 2, 2, 4},
+      {"bitblt from source x 1", {3, 2, 12, 12}, {1, 0, 12, 12}, {}, 0, 0, 3, 2, 4, 4},
+      {"bitblt off the surface's left", {-3, 2, 10, 10}, {3, 0, 10, 10}, {}, 0, 0, 0, 2, 4, 4},
+      {"bitblt off the surface's top", {3, -2, 10, 10}, {0, 2, 10, 10}, {}, 0, 0, 3, 0, 2, 0},
+      {"bitblt source sticking out", {3, 2, 10, 10}, {-2, -3, 10, 10}, {}, 0, 0, 5, 5, 6, 6},
+      {"bitblt clipped", {3, 2, 10, 10}, {0, 0, 10, 10}, {6, 5, 40, 40}, 0, 0, 6, 5, 2, 6},
+      {"stretch clipped", {3, 2, 20, 20}, {0, 0, 10, 10}, {6, 5, 40, 40}, 0, 0, 6, 5, 4, 6},
+      {"stretch off the surface's left", {-3, 2, 20, 20}, {0, 0, 10, 10}, {}, 0, 0, 0, 2, 0, 4},
+      {"stretch source sticking out", {3, 2, 20, 20}, {-2, -3, 10, 10}, {}, 0, 0, 7, 8, 2, 0},
+      {"stretch with a brush origin", {3, 2, 20, 20}, {0, 0, 10, 10}, {}, 1, 2, 3, 2, 1, 2},
+  };
+  uint32_t pattern[64];
+  for (uint32_t i = 0; i < 64; ++i) pattern[i] = i + 1;
+  TestDib src(40, 40, DibFormat{32});
+  src.Fill(0xFFFFFF);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    BrushFill brush{BrushFill::Kind::kPattern, 0, pattern, nullptr, 8, 8, c.org_x, c.org_y};
+    TestDib dst(40, 40, DibFormat{32});
+    dst.Fill(0);
+    ClipRects clip{&c.clip, 1};
+    BlitTarget t{&dst.surface(), SurfaceKind::kDib, c.clip.right != 0 ? &clip : nullptr};
+    BlitSource s{&src.surface(), SurfaceKind::kDib, nullptr, 0};
+    StretchBlit(t, c.dst, s, c.src, &brush, 0x00C000CA, StretchMode::kBlackOnWhite, BlitColors{});
+    int32_t fx = -1, fy = -1;
+    for (int32_t y = 0; y < 40 && fx < 0; ++y) {
+      for (int32_t x = 0; x < 40; ++x) {
+        if (dst.At(x, y) != 0) {
+          fx = x;
+          fy = y;
+          break;
+        }
+      }
+    }
+    ASSERT_EQ(fx, c.first_x);
+    ASSERT_EQ(fy, c.first_y);
+    const uint32_t v = dst.At(fx, fy) - 1;
+    EXPECT_EQ(((static_cast<int32_t>(v % 8) - fx) % 8 + 8) % 8, c.di);
+    EXPECT_EQ(((static_cast<int32_t>(v / 8) - fy) % 8 + 8) % 8, c.dj);
+  }
+}
+
 TEST(BlitBrush, NullBrushLeavesPatternOperationsUndrawn) {
   TestDib dst(2, 1, DibFormat{8});
   dst.Fill(5);

@@ -64,5 +64,29 @@ TEST(Rop3, OperandUseFollowsTheTable) {
   }
 }
 
+TEST(Rop3, TwoPhaseCodesReduceToTheCodeWhenBothPhasesAgree) {
+  uint32_t seed = 7;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  for (int index = 0; index < 256; ++index) {
+    SCOPED_TRACE(index);
+    for (int i = 0; i < 16; ++i) {
+      const uint32_t p = next(), s = next(), d = next();
+      ASSERT_EQ(Rop3TwoPhase(static_cast<uint8_t>(index), p, p, s, d), Rop3(static_cast<uint8_t>(index), p, s, d));
+    }
+  }
+}
+
+TEST(Rop3, PatternPhasesAsMeasured) {
+  EXPECT_EQ(Rop3Phase(0xF0), PatternPhase::kAligned);  // PATCOPY: no source
+  EXPECT_EQ(Rop3Phase(0xC0), PatternPhase::kShifted);  // MERGECOPY
+  EXPECT_EQ(Rop3Phase(0xFB), PatternPhase::kShifted);  // PATPAINT
+  EXPECT_EQ(Rop3Phase(0xB8), PatternPhase::kAligned);  // PSDPxax
+  EXPECT_EQ(Rop3Phase(0xE2), PatternPhase::kAligned);  // DSPDxax
+  EXPECT_EQ(Rop3Phase(0x16), PatternPhase::kBoth);
+  // Where source and destination are 0, 0x16 takes the aligned pixel whatever the shifted one is.
+  EXPECT_EQ(Rop3TwoPhase(0x16, 0xFFu, 0x00u, 0x00u, 0x00u), 0xFFu);
+  EXPECT_EQ(Rop3TwoPhase(0x16, 0x00u, 0xFFu, 0x00u, 0x00u), 0x00u);
+}
+
 }  // namespace
 }  // namespace qel::gdi
