@@ -52,6 +52,20 @@ void SideOffset(double ox, double oy, int64_t* vx, int64_t* vy) {
   }
 }
 
+// A square cap's stretch, half the pen along the segment: away from zero in both components when it
+// points down (y > 0), else to the nearest integer with halves towards zero (Wine: a 10-degree sweep
+// at widths 4 to 7 and 80 random segments at widths 2 to 9 match pixel for pixel).
+void CapOffset(double vx, double vy, int64_t* ox, int64_t* oy) {
+  auto half_to_zero = [](double v) { return static_cast<int64_t>(v >= 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5)); };
+  if (vy > 0) {
+    *ox = RoundAway(vx);
+    *oy = RoundAway(vy);
+  } else {
+    *ox = half_to_zero(vx);
+    *oy = half_to_zero(vy);
+  }
+}
+
 // One part of the stroke: a segment's parallelogram or a disc, and the rows it covers.
 struct Part {
   bool disc;
@@ -131,10 +145,26 @@ class WideStroke {
       int64_t px, py, mx, my;
       SideOffset(ox, oy, &px, &py);
       SideOffset(-ox, -oy, &mx, &my);
+      int64_t ax = a.x, ay = a.y, bx = b.x, by = b.y;
+      if (pen.cap == WideCap::kSquare && !closed) {
+        // Square caps stretch the first and last segments by half the pen along their direction.
+        const double ex = dx / len * static_cast<double>(w_) / 2, ey = dy / len * static_cast<double>(w_) / 2;
+        int64_t tx, ty;
+        if (i == 0) {
+          CapOffset(-ex, -ey, &tx, &ty);
+          ax += tx;
+          ay += ty;
+        }
+        if (i + 1 == segments) {
+          CapOffset(ex, ey, &tx, &ty);
+          bx += tx;
+          by += ty;
+        }
+      }
       Part& p = parts_[count_++];
       p.disc = false;
-      const int64_t xs[4] = {a.x + px, b.x + px, b.x + mx, a.x + mx};
-      const int64_t ys[4] = {a.y + py, b.y + py, b.y + my, a.y + my};
+      const int64_t xs[4] = {ax + px, bx + px, bx + mx, ax + mx};
+      const int64_t ys[4] = {ay + py, by + py, by + my, ay + my};
       for (int k = 0; k < 4; ++k) {
         p.px[k] = xs[k];
         p.py[k] = ys[k];
@@ -144,8 +174,8 @@ class WideStroke {
       DropIfHidden(*std::min_element(xs, xs + 4), *std::max_element(xs, xs + 4));
     }
     for (size_t i = 0; i < count; ++i) {
-      // Round caps put a disc on both ends; flat (and, for now, square) caps nothing: Wine's flat caps
-      // keep only the joins.
+      // Round caps put a disc on both ends; flat and square caps nothing (Wine's flat caps keep only
+      // the joins; square ones are the end segments stretched).
       const bool end = !closed && (i == 0 || i == count - 1);
       if (end) {
         if (pen.cap == WideCap::kRound) AddDisc(points[i]);

@@ -68,7 +68,7 @@ RasterFail CosmeticPolyline(const DibSurface& surface, const ClipRects& clip, co
 
 // A wide solid geometric pen (CreatePen(PS_SOLID, width > 1), or ExtCreatePen PS_GEOMETRIC with
 // any caps and joins): width in device pixels, pen colour as a pixel, the DC's ROP2.
-enum class WideCap : uint8_t { kRound, kFlat };   // PS_ENDCAP_SQUARE: pass kRound (not modelled)
+enum class WideCap : uint8_t { kRound, kFlat, kSquare };
 enum class WideJoin : uint8_t { kRound, kBevel, kMiter };
 struct WidePen {
   int32_t width = 2;
@@ -83,8 +83,7 @@ inline constexpr int32_t kMaxWidePenWidth = 1 << 20;
 
 // Stroke through count points (closed: back to the first) with a wide pen: segment parallelograms,
 // discs on joins (and on the ends for round caps), the union painted once. Round joins and round /
-// flat caps are exact; bevel and miter joins are close (a few seam pixels); square caps are not
-// modelled.
+// flat / square caps are exact; bevel and miter joins are close (a few seam pixels).
 RasterFail WidePolyline(const DibSurface& surface, const ClipRects& clip, const POINT* points, size_t count,
                         bool closed, const WidePen& pen);
 

@@ -34,8 +34,8 @@ struct WideCase {
   POINT a, b;
 };
 
-// LineTo with CreatePen(PS_SOLID, width) (round caps) and ExtCreatePen(PS_GEOMETRIC | PS_ENDCAP_FLAT),
-// R2_XORPEN on a 60x60 DIB, the first 64 of 300 seeded random segments.
+// LineTo with CreatePen(PS_SOLID, width) (round caps) and ExtCreatePen(PS_GEOMETRIC | PS_ENDCAP_FLAT or
+// PS_ENDCAP_SQUARE), R2_XORPEN on a 60x60 DIB, the first 64 of 300 seeded random segments.
 const WideCase kLines[] = {
     {9, {34, 26}, {27, 26}}, {2, {25, 31}, {32, 31}}, {3, {25, 32}, {35, 32}}, {2, {38, 27}, {40, 27}},
     {8, {20, 20}, {11, 20}}, {4, {31, 42}, {21, 42}}, {8, {40, 38}, {37, 38}}, {5, {36, 22}, {37, 22}},
@@ -56,9 +56,10 @@ const WideCase kLines[] = {
 };
 constexpr uint32_t kRoundCapHash = 0x92B2B41B;
 constexpr uint32_t kFlatCapHash = 0xB1A008D1;
+constexpr uint32_t kSquareCapHash = 0xAF1E4BEE;
 
 TEST(WidePolyline, SegmentsMatchWine) {
-  for (WideCap cap : {WideCap::kRound, WideCap::kFlat}) {
+  for (WideCap cap : {WideCap::kRound, WideCap::kFlat, WideCap::kSquare}) {
     uint32_t hash = 2166136261u;
     uint32_t index = 0;
     for (const WideCase& c : kLines) {
@@ -72,7 +73,8 @@ TEST(WidePolyline, SegmentsMatchWine) {
       ASSERT_EQ(WidePolyline(canvas.surface(), canvas.all(), pts, 2, false, pen), RasterFail::kNone);
       hash = HashPainted(hash, index++, canvas);
     }
-    EXPECT_EQ(hash, cap == WideCap::kRound ? kRoundCapHash : kFlatCapHash) << (cap == WideCap::kRound ? "round" : "flat");
+    const uint32_t expected = cap == WideCap::kRound ? kRoundCapHash : cap == WideCap::kFlat ? kFlatCapHash : kSquareCapHash;
+    EXPECT_EQ(hash, expected) << "cap " << static_cast<int>(cap);
   }
 }
 
