@@ -30,6 +30,9 @@ inline constexpr size_t kMaxFiguresPerCall = size_t{1} << 18;
 // Points one path may collect between BeginPath and EndPath (after Bezier flattening).
 inline constexpr size_t kMaxPathPoints = size_t{1} << 22;
 
+// Dashes one styled geometric stroke call walks; each costs a wide stroke, so far fewer than points.
+inline constexpr size_t kMaxDashesPerCall = size_t{1} << 16;
+
 // Rectangles in one region; complement and combination are bounded by this too.
 inline constexpr size_t kMaxRegionRects = size_t{1} << 20;
 

@@ -171,8 +171,9 @@ struct RealPen {
 
 // A geometric pen's dash pattern in device pixels (probed with flat caps): the stock styles count in
 // pen widths (PS_DASH 3 on 1 off, PS_DOT 1/1, PS_DASHDOT 3,1,1,1, PS_DASHDOTDOT 3,1,1,1,1,1), user
-// styles in logical units scaled like the width. Nothing for solid pens or an all-zero pattern.
-void GeometricDashes(const Dc& dc, const Pen& pen, int32_t device_width, std::vector<double>* out) {
+// style entries in device pixels whatever the mapping (gdi-raster measured {32,16} at a 1/3 page
+// scale drawing 32 on, 16 off). Nothing for solid pens or an all-zero pattern.
+void GeometricDashes(const Pen& pen, int32_t device_width, std::vector<double>* out) {
   static constexpr double kDash[] = {3, 1}, kDot[] = {1, 1}, kDashDot[] = {3, 1, 1, 1},
                           kDashDotDot[] = {3, 1, 1, 1, 1, 1};
   const double w = device_width;
@@ -185,12 +186,10 @@ void GeometricDashes(const Dc& dc, const Pen& pen, int32_t device_width, std::ve
     case PS_DASHDOT: stock(kDashDot, 4); break;
     case PS_DASHDOTDOT: stock(kDashDotDot, 6); break;
     case PS_USERSTYLE: {
-      const Matrix m = dc.WorldToDevice();
-      const double scale = std::hypot(m.m11, m.m12);
       double total = 0;
       for (DWORD e : pen.user_style) {
-        out->push_back(e * scale);
-        total += e * scale;
+        out->push_back(e);
+        total += e;
       }
       if (total < 1) out->clear();  // nothing to walk: draw solid
       break;
@@ -243,7 +242,7 @@ void Realise(const Target& t, const Pen* pen, RealPen* out) {
   }
   out->miter_limit = dc.state.miter_limit;
   if (pen->extended && pen->IsGeometric()) {
-    GeometricDashes(dc, *pen, out->device_width, &out->dashes);
+    GeometricDashes(*pen, out->device_width, &out->dashes);
     // Round and square caps with a stock style: each dash strokes a segment one pen width shorter
     // from its start and the caps cover the rest (probed: PS_DASH width 4 from x 5 covers x 3..14,
     // 19..30, ...; the last dash is cut at the line's end only where that shorter segment passes it).
@@ -270,10 +269,16 @@ struct PathPoint {
 };
 
 // Draws one "on" stretch of a dashed geometric stroke as an open wide (or thin) polyline.
-// A stretch of no length is a dot: the caps alone.
+// A stretch of no length is a dot: the caps alone. A dash whose box, grown by the pen, misses the
+// clip is skipped: a file controls both the pattern and the width, and every dash costs a stroke.
 void DrawDash(const Target& t, const RealPen& pen, std::vector<PathPoint> piece) {
-  if (piece.empty()) return;
+  if (piece.empty() || t.clip.IsEmpty()) return;
   if (piece.size() == 1) piece.push_back(piece[0]);
+  double l = piece[0].x, r = piece[0].x, tp = piece[0].y, b = piece[0].y;
+  for (const PathPoint& p : piece) l = std::min(l, p.x), r = std::max(r, p.x), tp = std::min(tp, p.y), b = std::max(b, p.y);
+  const double reach = pen.device_width + 2.0;
+  const RECT& area = t.clip.Bounds();
+  if (r + reach < area.left || l - reach > area.right || b + reach < area.top || tp - reach > area.bottom) return;
   std::vector<POINT> dev;
   dev.reserve(piece.size());
   for (const PathPoint& p : piece) dev.push_back({RoundToDevice(p.x), RoundToDevice(p.y)});
@@ -320,7 +325,7 @@ void DashedStroke(const Target& t, const std::vector<POINT>& pts, const RealPen&
       index = (index + 1) % dashes.size();
       left = dashes[index];
       // A file controls both the length and the pattern: stop at a fixed amount of work.
-      if (++steps > kMaxPointsPerCall) return;
+      if (++steps > kMaxDashesPerCall) return;
     }
     left -= len - at;
     if (on) piece.push_back(b);
@@ -581,7 +586,9 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) noexcep
     }
   }
   if (pen.null || pen.device_width <= 1) {
-    RectangleDevice(t.surface, t.clip_view, r, pen.null ? nullptr : &pen.pen, brush.fill, dc.state.rop2);
+    // In GM_ADVANCED the brush also lies under the top and left frame (measured by gdi-raster).
+    RectangleDevice(t.surface, t.clip_view, r, pen.null ? nullptr : &pen.pen, brush.fill, dc.state.rop2,
+                    dc.state.graphics_mode == GM_ADVANCED ? RectBrushReach::kAdvanced : RectBrushReach::kCompatible);
     return TRUE;
   }
   // A wide PS_INSIDEFRAME frame stays inside the box in GM_COMPATIBLE only; in GM_ADVANCED it is
@@ -733,6 +740,37 @@ BOOL StrokeDeviceFigures(HDC hdc, const std::vector<PathFigure>& figures, bool c
 }
 
 }  // namespace qel::gdi
+
+// Chord and Pie: the Arc run closed by its chord or through the box centre, filled with the brush
+// under the frame. Wide pens are not drawn yet (FALSE, as for Arc).
+BOOL ChordOrPie(HDC hdc, bool pie, int left, int top, int right, int bottom, int x_start, int y_start,
+                int x_end, int y_end) {
+  Target t;
+  if (!Gather(hdc, &t)) return t.dc ? TRUE : FALSE;
+  const Dc& dc = *t.dc;
+  RealPen pen;
+  Realise(t, dc.state.pen.get(), &pen);
+  if (!pen.null && (pen.device_width > 1 || !pen.dashes.empty())) return FALSE;
+  RealBrush brush;
+  Realise(t, dc.state.brush.get(), &brush);
+  const Matrix m = dc.WorldToDevice();
+  const POINT a = TransformRounded(m, left, top);
+  const POINT b = TransformRounded(m, right, bottom);
+  ChordPieDevice(t.surface, t.clip_view, RECT{a.x, a.y, b.x, b.y}, TransformRounded(m, x_start, y_start),
+                 TransformRounded(m, x_end, y_end), dc.state.arc_direction == AD_CLOCKWISE, pie,
+                 pen.null ? nullptr : &pen.pen, brush.fill, dc.state.rop2);
+  return TRUE;
+}
+
+BOOL WINAPI Chord(HDC hdc, int left, int top, int right, int bottom, int x_start, int y_start, int x_end,
+                  int y_end) noexcept {
+  return ChordOrPie(hdc, false, left, top, right, bottom, x_start, y_start, x_end, y_end);
+}
+
+BOOL WINAPI Pie(HDC hdc, int left, int top, int right, int bottom, int x_start, int y_start, int x_end,
+                int y_end) noexcept {
+  return ChordOrPie(hdc, true, left, top, right, bottom, x_start, y_start, x_end, y_end);
+}
 
 // ---------------------------------------------------------------------------------------------------
 // Pixels

@@ -72,8 +72,6 @@ BOOL WINAPI PolyBezierTo(HDC hdc, const POINT* points, DWORD count) noexcept {
 BOOL WINAPI PolyDraw(HDC hdc, const POINT*, const BYTE*, int) noexcept { return GetDc(hdc) ? FALSE : FALSE; }
 
 BOOL WINAPI ArcTo(HDC, int, int, int, int, int, int, int, int) noexcept { return FALSE; }
-BOOL WINAPI Chord(HDC, int, int, int, int, int, int, int, int) noexcept { return FALSE; }
-BOOL WINAPI Pie(HDC, int, int, int, int, int, int, int, int) noexcept { return FALSE; }
 BOOL WINAPI AngleArc(HDC, int, int, DWORD, FLOAT, FLOAT) noexcept { return FALSE; }
 BOOL WINAPI ExtFloodFill(HDC, int, int, COLORREF, UINT) noexcept { return FALSE; }
 
