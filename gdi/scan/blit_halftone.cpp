@@ -64,7 +64,10 @@ bool ClipHalftoneAxis(int32_t sx, int32_t sw, int32_t extent, int32_t dx, int32_
 }
 
 // A sample position j * step where step is the float nearest to src/dst (kept as an exact binary
-// fraction, which is how the platform's extended-precision product behaves).
+// fraction, which is how the platform's extended-precision product behaves). Across this matches
+// the platform exactly; down, the platform's rows sit at the exact j * src / dst but land on the
+// other side of a half in about 0.4% of channels (no float model of the position reproduced that),
+// which is where 2-D halftone pictures still differ by one.
 struct Sample {
   int32_t i0 = 0, i1 = 0;   // the two source offsets (within the clipped source)
   uint64_t frac = 0;        // fraction numerator of 2^shift
