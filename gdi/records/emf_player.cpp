@@ -230,6 +230,9 @@ bool EmfPlayer::Begin(const RECT& rect) {
   SetWindowOrgEx(hdc_, 0, 0, nullptr);
   SetViewportOrgEx(hdc_, 0, 0, nullptr);
   ModifyWorldTransform(hdc_, nullptr, MWT_IDENTITY);
+  // The state a metafile's excess RestoreDC falls back to: advanced mode with no transform yet
+  // (measured: after such a restore boxes are drawn inclusive, unscaled and unclipped).
+  inner_level_ = SaveDC(hdc_);
   if (!singular) ApplyMapping();
   objects_.assign(file_.ObjectTableSize(), nullptr);
   return true;
@@ -309,13 +312,13 @@ void EmfPlayer::RestoreLevel(int32_t level) {
     saved_.resize(saved_.size() - static_cast<size_t>(pops));
     return;
   }
-  // Restoring past the metafile's own saves: the platform pops the state playback began with and
-  // goes on drawing in the caller's coordinates (probed). The caller's older levels are kept here.
-  RestoreDC(hdc_, outer_level_);
-  outer_level_ = SaveDC(hdc_);
+  // Restoring past the metafile's own saves: the platform pops the state playback began with
+  // (probed); the caller's older levels are kept here. Levels count as the platform's, whose single
+  // playback save is outer_level_.
+  if (inner_level_ != 0) RestoreDC(hdc_, inner_level_);
+  inner_level_ = SaveDC(hdc_);
   saved_.clear();
   state_ = EmfMappingState{};
-  if (outer_level_ == 0) begun_ = false;
 }
 
 void EmfPlayer::Play(const EmfRecord& r) {
@@ -786,14 +789,20 @@ bool EmfPlayer::PlayShapeRecord(const EmfRecord& r) {
         CountBadRecord();
         return true;
       }
-      // Figures that claim more points than the record lists: the platform draws them anyway from
-      // whatever follows; here the figures are cut back to the points present.
+      // Figures that claim more points than the record lists: the platform draws them anyway, the
+      // missing points being whatever its memory holds. Here the figures are cut back to the points
+      // present and a figure left without two points is dropped, so the complete ones still draw.
       if (sum > total) {
         uint64_t left = total;
-        for (DWORD& n : counts) {
-          n = static_cast<DWORD>(std::min<uint64_t>(n, left));
-          left -= n;
+        std::vector<DWORD> kept;
+        for (DWORD n : counts) {
+          const DWORD have = static_cast<DWORD>(std::min<uint64_t>(n, left));
+          left -= have;
+          if (have >= 2) kept.push_back(have);
         }
+        counts.swap(kept);
+        figures = static_cast<uint32_t>(counts.size());
+        if (figures == 0) return true;
       }
       if (r.type == EMR_POLYPOLYGON || r.type == EMR_POLYPOLYGON16) {
         std::vector<INT> int_counts(counts.begin(), counts.end());

@@ -66,6 +66,7 @@ class EmfPlayer {
   std::vector<EmfMappingState> saved_;  // one per SaveDC the metafile made that is still open
   std::vector<HGDIOBJ> objects_;        // the metafile's object table
   int outer_level_ = 0;                 // SaveDC level holding the caller's state
+  int inner_level_ = 0;                 // SaveDC level holding the bare playback state
   bool begun_ = false;
 };
 
