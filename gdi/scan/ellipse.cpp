@@ -371,8 +371,11 @@ class ArcRun {
       // at or past the end ray matches far rays and about half of near ones exactly.
       const double cx = centre_x_, cy = centre_y_;
       constexpr double kTurn = 6.283185307179586;
+      // A clockwise arc is the counter-clockwise rule on the mirrored turn: the frame walked backwards
+      // and every angle measured the other way round.
+      if (clockwise) std::reverse(loop, loop + n);
       auto angle = [&](double x, double y) {
-        const double a = std::atan2(cy - y, x - cx);
+        const double a = clockwise ? std::atan2(y - cy, x - cx) : std::atan2(cy - y, x - cx);
         return a < 0 ? a + kTurn : a;
       };
       auto first_at_or_past = [&](double theta) {
@@ -388,8 +391,7 @@ class ArcRun {
         }
         return best;
       };
-      // A clockwise arc is taken as the counter-clockwise one between the same rays swapped (not probed).
-      const POINT from = clockwise ? end : start, to = clockwise ? start : end;
+      const POINT from = start, to = end;
       const size_t s = first_at_or_past(angle(from.x, from.y));
       const size_t e = first_at_or_past(angle(to.x, to.y));
       // Rays that select the same vertex give one pixel when the end ray follows the start, and all

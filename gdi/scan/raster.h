@@ -134,9 +134,9 @@ RasterFail RoundRectDevice(const DibSurface& surface, const ClipRects& clip, con
                            int32_t corner_height, const CosmeticPen* pen, const BrushFill& brush, int brush_rop2);
 
 // GDI Arc in device coordinates, cosmetic pen: a run of the Ellipse frame of rect between the rays
-// from its centre through start and end (counter-clockwise unless clockwise). Close to Wine, not exact:
-// the start vertex matches, the end can be one vertex off for rays through nearby points. Boxes
-// thinner than 3 pixels draw nothing.
+// from its centre through start and end (counter-clockwise unless clockwise; a clockwise arc is the
+// same rule on the mirrored turn). Close to Wine, not exact: the start vertex matches, the end can be
+// one vertex off for rays through nearby points. Boxes thinner than 3 pixels draw nothing.
 RasterFail ArcDevice(const DibSurface& surface, const ClipRects& clip, const RECT& rect, POINT start, POINT end,
                      bool clockwise, const CosmeticPen& pen);
 

@@ -2,6 +2,7 @@
 // brush owns, the pixels the frame visits twice, dash order, and clip windows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -183,27 +184,37 @@ TEST(EllipseDevice, DashesFollowTheFrameOrderAsWine) {
 
 TEST(ArcDevice, FarRaysCutTheFrameAsWine) {
   // Wine: Arc(5, 5, 26, 20, start, end) for start rays at k + 0.5 degrees and end rays 90 degrees
-  // earlier (a 270-degree arc), k = 0..359, rays 1000 pixels out from (15.5, 12.5). Two rays that
-  // graze a frame vertex (k = 206, 296) still differ and are left out.
+  // earlier, k = 0..359, rays 1000 pixels out from (15.5, 12.5): a 270-degree arc counter-clockwise,
+  // a 90-degree one under AD_CLOCKWISE. Two counter-clockwise rays that graze a frame vertex
+  // (k = 206, 296) still differ and are left out; every clockwise one matches.
+  struct Sweep {
+    bool clockwise;
+    std::vector<int> skipped;
+    uint32_t hash;
+  };
+  const Sweep sweeps[] = {{false, {206, 296}, 0x8D356946u}, {true, {}, 0x12059B83u}};
   constexpr double kPi = 3.14159265358979323846;
-  uint32_t hash = 2166136261u;
-  for (int k = 0; k < 360; ++k) {
-    if (k == 206 || k == 296) continue;
-    const double t = (k + 0.5) * kPi / 180, t2 = (k - 89.5) * kPi / 180;
-    const POINT start{static_cast<LONG>(std::nearbyint(15.5 + 1000 * std::cos(t))),
-                      static_cast<LONG>(std::nearbyint(12.5 - 1000 * std::sin(t)))};
-    const POINT end{static_cast<LONG>(std::nearbyint(15.5 + 1000 * std::cos(t2))),
-                    static_cast<LONG>(std::nearbyint(12.5 - 1000 * std::sin(t2)))};
-    Canvas c(40, 30, 8);
-    ASSERT_EQ(ArcDevice(c.surface(), c.all(), RECT{5, 5, 26, 20}, start, end, false, testing::Pen(1)),
-              RasterFail::kNone);
-    for (int y = 0; y < 30; ++y) {
-      for (int x = 0; x < 40; ++x) {
-        if (c.At(x, y) != 0) hash = Fnv(Fnv(Fnv(hash, static_cast<uint32_t>(k)), static_cast<uint32_t>(x)), static_cast<uint32_t>(y));
+  for (const Sweep& sw : sweeps) {
+    SCOPED_TRACE(sw.clockwise ? "clockwise" : "counter-clockwise");
+    uint32_t hash = 2166136261u;
+    for (int k = 0; k < 360; ++k) {
+      if (std::find(sw.skipped.begin(), sw.skipped.end(), k) != sw.skipped.end()) continue;
+      const double t = (k + 0.5) * kPi / 180, t2 = (k - 89.5) * kPi / 180;
+      const POINT start{static_cast<LONG>(std::nearbyint(15.5 + 1000 * std::cos(t))),
+                        static_cast<LONG>(std::nearbyint(12.5 - 1000 * std::sin(t)))};
+      const POINT end{static_cast<LONG>(std::nearbyint(15.5 + 1000 * std::cos(t2))),
+                      static_cast<LONG>(std::nearbyint(12.5 - 1000 * std::sin(t2)))};
+      Canvas c(40, 30, 8);
+      ASSERT_EQ(ArcDevice(c.surface(), c.all(), RECT{5, 5, 26, 20}, start, end, sw.clockwise, testing::Pen(1)),
+                RasterFail::kNone);
+      for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < 40; ++x) {
+          if (c.At(x, y) != 0) hash = Fnv(Fnv(Fnv(hash, static_cast<uint32_t>(k)), static_cast<uint32_t>(x)), static_cast<uint32_t>(y));
+        }
       }
     }
+    EXPECT_EQ(hash, sw.hash);
   }
-  EXPECT_EQ(hash, 0x8D356946u);
 }
 
 TEST(ArcDevice, PixelsStayOnTheEllipseFrame) {
