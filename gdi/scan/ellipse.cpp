@@ -464,7 +464,13 @@ RasterFail ChordPieDevice(const DibSurface& surface, const ClipRects& clip, cons
 }
 
 RasterFail EllipseDevice(const DibSurface& surface, const ClipRects& clip, const RECT& rect,
-                         const CosmeticPen* pen, const BrushFill& brush, int brush_rop2) {
+                         const CosmeticPen* pen, const BrushFill& brush, int brush_rop2, RectBrushReach reach) {
+  const Box box = Normalise(rect);
+  if (reach == RectBrushReach::kAdvanced && box.r > box.l && box.b > box.t &&
+      (box.r - box.l <= 2 || box.b - box.t <= 2)) {
+    const RECT grown{Clamp32(box.l), Clamp32(box.t), Clamp32(box.r + 1), Clamp32(box.b + 1)};
+    return RectangleDevice(surface, clip, grown, pen, brush, brush_rop2, RectBrushReach::kAdvanced);
+  }
   return PaintEllipse(surface, clip, rect, pen, brush, brush_rop2, kFill | kFrame);
 }
 

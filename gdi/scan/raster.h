@@ -116,9 +116,12 @@ RasterFail RectangleDevice(const DibSurface& surface, const ClipRects& clip, con
                            RectBrushReach reach = RectBrushReach::kCompatible);
 
 // GDI Ellipse in device coordinates, bounding box as the caller received it. pen == nullptr or
-// PS_NULL: interior only.
+// PS_NULL: interior only. reach kAdvanced (GM_ADVANCED): boxes two pixels thin or less draw as
+// GM_ADVANCED's Rectangle of the same box (Wine: Ellipse(10,10,11,11) frames 10..11 x 10..11 with the
+// brush under (10,10)); wider boxes are the same in both modes.
 RasterFail EllipseDevice(const DibSurface& surface, const ClipRects& clip, const RECT& rect,
-                         const CosmeticPen* pen, const BrushFill& brush, int brush_rop2);
+                         const CosmeticPen* pen, const BrushFill& brush, int brush_rop2,
+                         RectBrushReach reach = RectBrushReach::kCompatible);
 
 // The two halves of EllipseDevice, for callers that need them apart (e.g. a hollow brush).
 RasterFail FillEllipse(const DibSurface& surface, const ClipRects& clip, const RECT& rect,

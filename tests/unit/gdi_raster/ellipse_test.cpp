@@ -332,6 +332,27 @@ TEST(ChordPieDevice, SmallPieAndChordAsWine) {
   }
 }
 
+// GM_ADVANCED: Wine, R2_XORPEN, Ellipse(10,10,11,11) and Ellipse(10,10,12,15) draw as that mode's
+// Rectangle (frame on the inclusive box, brush under its top and left sides); 3x3 and up as always.
+TEST(EllipseDevice, AdvancedThinBoxesDrawAsAdvancedRectangles) {
+  struct ThinCase {
+    RECT box;
+    std::vector<std::string> rows;
+  };
+  const ThinCase cases[] = {
+      {{2, 2, 3, 3}, {"........", "........", "..@#....", "..##....", "........", "........", "........", "........", "........"}},
+      {{2, 2, 4, 7}, {"........", "........", "..@@#...", "..@o#...", "..@o#...", "..@o#...", "..@o#...", "..###...", "........"}},
+  };
+  for (const ThinCase& tc : cases) {
+    SCOPED_TRACE(::testing::Message() << tc.box.right << "x" << tc.box.bottom);
+    Canvas c(8, 9, 8);
+    const CosmeticPen pen = testing::Pen(1, PS_SOLID, R2_XORPEN);
+    ASSERT_EQ(EllipseDevice(c.surface(), c.all(), tc.box, &pen, testing::Solid(2), R2_XORPEN, RectBrushReach::kAdvanced),
+              RasterFail::kNone);
+    EXPECT_EQ(c.Legend(".#o@"), Lines(tc.rows));
+  }
+}
+
 TEST(EllipseDevice, ClipWindowsShowThePixelsOfTheWholeEllipse) {
   std::mt19937 rng(99);
   for (int trial = 0; trial < 300; ++trial) {
