@@ -571,15 +571,17 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) noexcep
   }
   if (!pen.null && pen.device_width <= 1 && pen.pen.style != PS_SOLID &&
       dc.state.graphics_mode == GM_ADVANCED) {
-    // In GM_ADVANCED a styled frame runs like a Polygon through top-left, top-right, bottom-right,
-    // bottom-left, not in Rectangle's own order (probed: the dash phase on each side follows that).
+    // In GM_ADVANCED a styled frame runs like a Polygon through the given corners in their order
+    // (left-top, right-top, right-bottom, left-bottom, so an inverted box turns the other way), not in
+    // Rectangle's own order (probed: the dash phase on each side follows that). The brush covers the
+    // box less its last row and column, under the top and left frame too.
     const RECT n{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right) - 1,
                  std::max(r.top, r.bottom) - 1};
     if (n.right - n.left >= 2 && n.bottom - n.top >= 2) {
-      const RECT inner{n.left + 1, n.top + 1, n.right, n.bottom};
+      const RECT under{n.left, n.top, n.right, n.bottom};
       if (brush.fill.kind != BrushFill::Kind::kNull)
-        FillRects(t.surface, t.clip_view, &inner, 1, brush.fill, dc.state.rop2);
-      const POINT corners[4] = {{n.left, n.top}, {n.right, n.top}, {n.right, n.bottom}, {n.left, n.bottom}};
+        FillRects(t.surface, t.clip_view, &under, 1, brush.fill, dc.state.rop2);
+      const POINT corners[4] = {{a.x, a.y}, {b.x, a.y}, {b.x, b.y}, {a.x, b.y}};
       const INT four = 4;
       FramePolygon(t.surface, t.clip_view, corners, &four, 1, pen.pen, nullptr);
       return TRUE;
@@ -665,16 +667,14 @@ BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) noexcept 
   RealPen pen;
   Realise(t, dc.state.pen.get(), &pen);
   // GM_ADVANCED keeps Ellipse right/bottom-exclusive, except on boxes one or two pixels across (the
-  // smaller side): those grow by one on both axes, and at two pixels the result is that box's
-  // Rectangle (probed for sizes 1..12 with and without a pen, inverted boxes normalised first).
+  // smaller side): those grow by one on both axes, and at two pixels the result is GM_ADVANCED's
+  // Rectangle on the same box, styled and wide pens included (probed for sizes 1..12 with and without
+  // a pen, inverted boxes normalised first).
   const int64_t small = std::min(std::llabs(int64_t{r.right} - r.left), std::llabs(int64_t{r.bottom} - r.top));
-  if (dc.state.graphics_mode == GM_ADVANCED && (small == 1 || small == 2)) {
+  if (dc.state.graphics_mode == GM_ADVANCED && small == 2) return Rectangle(hdc, left, top, right, bottom);
+  if (dc.state.graphics_mode == GM_ADVANCED && small == 1) {
     r = {std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right) + 1,
          std::max(r.top, r.bottom) + 1};
-    if (small == 2 && (pen.null || pen.device_width <= 1)) {
-      RectangleDevice(t.surface, t.clip_view, r, pen.null ? nullptr : &pen.pen, brush.fill, dc.state.rop2);
-      return TRUE;
-    }
   }
   if (pen.null || pen.device_width <= 1) {
     EllipseDevice(t.surface, t.clip_view, r, pen.null ? nullptr : &pen.pen, brush.fill, dc.state.rop2);
