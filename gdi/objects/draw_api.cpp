@@ -616,6 +616,11 @@ BOOL WINAPI RoundRect(HDC hdc, int left, int top, int right, int bottom, int cor
   const int64_t cw = std::llabs(int64_t{c.x} - o.x), ch = std::llabs(int64_t{c.y} - o.y);
   const int32_t corner_w = static_cast<int32_t>(std::min<int64_t>(cw, kMaxRoundCornerExtent));
   const int32_t corner_h = static_cast<int32_t>(std::min<int64_t>(ch, kMaxRoundCornerExtent));
+  // In GM_ADVANCED a box two pixels across or less, or a corner under three, is that mode's Rectangle
+  // (probed: the same pixels as Rectangle on the same coordinates, edges included).
+  const int64_t small = std::min(std::llabs(int64_t{r.right} - r.left), std::llabs(int64_t{r.bottom} - r.top));
+  if (dc.state.graphics_mode == GM_ADVANCED && (small <= 2 || corner_w < 3 || corner_h < 3))
+    return Rectangle(hdc, left, top, right, bottom);
   RealBrush brush;
   Realise(t, dc.state.brush.get(), &brush);
   RealPen pen;
