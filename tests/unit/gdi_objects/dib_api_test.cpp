@@ -375,6 +375,48 @@ TEST(Pens, InsideFrameBoxes) {
   }
 }
 
+// The pixels of a 24-bit canvas after one shape in GM_ADVANCED with a black pen and red brush.
+template <class Draw>
+std::vector<COLORREF> AdvancedShape(Draw draw) {
+  Canvas canvas(30, 24);
+  SetGraphicsMode(canvas.dc(), GM_ADVANCED);
+  HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
+  HBRUSH brush = CreateSolidBrush(RGB(255, 0, 0));
+  HGDIOBJ old_pen = SelectObject(canvas.dc(), pen);
+  HGDIOBJ old_brush = SelectObject(canvas.dc(), brush);
+  draw(canvas.dc());
+  std::vector<COLORREF> pixels;
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 30; ++x) pixels.push_back(canvas.At(x, y));
+  SelectObject(canvas.dc(), old_brush);
+  SelectObject(canvas.dc(), old_pen);
+  DeleteObject(brush);
+  DeleteObject(pen);
+  return pixels;
+}
+
+TEST(AdvancedMode, SmallEllipsesAndRoundRectsFollowTheMeasuredRules) {
+  // One pixel across: the box grows by one (a 2x2 pen block for a 1x1 box).
+  const std::vector<COLORREF> one = AdvancedShape([](HDC dc) { Ellipse(dc, 6, 6, 7, 7); });
+  int black = 0;
+  for (COLORREF c : one) black += c == 0;
+  EXPECT_EQ(black, 4);
+  // Two pixels across: the mode's Rectangle on the same box; RoundRect too, and for small corners.
+  struct Box {
+    int l, t, r, b;
+  };
+  const Box kBoxes[] = {{5, 5, 7, 20}, {20, 7, 5, 5}, {6, 6, 8, 8}};
+  for (const Box& b : kBoxes) {
+    SCOPED_TRACE(testing::Message() << b.l << "," << b.t << "," << b.r << "," << b.b);
+    const auto rect = AdvancedShape([&](HDC dc) { Rectangle(dc, b.l, b.t, b.r, b.b); });
+    EXPECT_EQ(AdvancedShape([&](HDC dc) { Ellipse(dc, b.l, b.t, b.r, b.b); }), rect);
+    EXPECT_EQ(AdvancedShape([&](HDC dc) { RoundRect(dc, b.l, b.t, b.r, b.b, 4, 4); }), rect);
+  }
+  const auto wide = AdvancedShape([](HDC dc) { Rectangle(dc, 5, 5, 20, 15); });
+  EXPECT_EQ(AdvancedShape([](HDC dc) { RoundRect(dc, 5, 5, 20, 15, 2, 2); }), wide);
+  EXPECT_NE(AdvancedShape([](HDC dc) { RoundRect(dc, 5, 5, 20, 15, 6, 6); }), wide);
+}
+
 TEST(Mapping, ComposedTransformRoundsWithFloatCoefficients) {
   struct Case {
     int mode;
