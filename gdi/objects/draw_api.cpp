@@ -234,9 +234,10 @@ void Realise(const Target& t, const Pen* pen, RealPen* out) {
     out->device_width = w >= 2 ? static_cast<int32_t>(std::min(w, 1.0e6)) : 1;
     if (out->device_width > 1) c.style = PS_SOLID;  // a widened dash draws solid (probed)
   }
-  // Caps and joins come only from ExtCreatePen geometric pens; square caps are drawn round for now.
+  // Caps and joins come only from ExtCreatePen geometric pens.
   if (pen->extended && pen->IsGeometric()) {
-    if ((pen->style & PS_ENDCAP_MASK) == PS_ENDCAP_FLAT) out->cap = WideCap::kFlat;
+    const DWORD cap = pen->style & PS_ENDCAP_MASK;
+    out->cap = cap == PS_ENDCAP_FLAT ? WideCap::kFlat : cap == PS_ENDCAP_SQUARE ? WideCap::kSquare : WideCap::kRound;
     const DWORD join = pen->style & PS_JOIN_MASK;
     out->join = join == PS_JOIN_BEVEL ? WideJoin::kBevel : join == PS_JOIN_MITER ? WideJoin::kMiter : WideJoin::kRound;
   }
@@ -535,9 +536,12 @@ BOOL WINAPI Polygon(HDC hdc, const POINT* points, int count) noexcept {
 
 BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) noexcept {
   if (auto dc = GetDc(hdc); dc && PathRecording(*dc)) {
-    // In GM_COMPATIBLE the path's rectangle stops one unit short on the right and bottom.
-    const int cut = dc->state.graphics_mode == GM_ADVANCED ? 0 : 1;
-    const POINT corners[4] = {{left, top}, {right - cut, top}, {right - cut, bottom - cut}, {left, bottom - cut}};
+    // In GM_COMPATIBLE the path's rectangle stops one unit short on the right and bottom. The corners
+    // come from a file: the cut is taken in 64 bits and kept inside the LONG range.
+    const int64_t cut = dc->state.graphics_mode == GM_ADVANCED ? 0 : 1;
+    const LONG r = static_cast<LONG>(std::max<int64_t>(int64_t{right} - cut, INT32_MIN));
+    const LONG b = static_cast<LONG>(std::max<int64_t>(int64_t{bottom} - cut, INT32_MIN));
+    const POINT corners[4] = {{left, top}, {r, top}, {r, b}, {left, b}};
     bool recorded = false;
     return RecordFigure(hdc, corners, 4, true, &recorded) ? TRUE : FALSE;
   }
@@ -641,9 +645,11 @@ BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) noexcept 
     // Four Bezier quarters through the box's side midpoints, from the right one downwards first, the
     // same turn as a path rectangle's (probed: a WINDING fill of the two overlapping fills the overlap).
     // In GM_COMPATIBLE the box stops one unit short on the right and bottom, as the rectangle does.
-    const int cut = dc->state.graphics_mode == GM_ADVANCED ? 0 : 1;
-    const double cx = (left + right - cut) / 2.0, cy = (top + bottom - cut) / 2.0;
-    const double rx = (right - cut - left) / 2.0, ry = -(bottom - cut - top) / 2.0, k = 0.5522847498;
+    // In doubles: the box comes from a file and may span the whole LONG range.
+    const double cut = dc->state.graphics_mode == GM_ADVANCED ? 0 : 1;
+    const double l = left, tp = top, r = right, b = bottom;
+    const double cx = (l + r - cut) / 2.0, cy = (tp + b - cut) / 2.0;
+    const double rx = (r - cut - l) / 2.0, ry = -(b - cut - tp) / 2.0, k = 0.5522847498;
     auto at = [&](double x, double y) {
       double dx = 0, dy = 0;
       TransformPoint(dc->WorldToDevice(), x, y, &dx, &dy);
