@@ -672,21 +672,17 @@ BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) noexcept 
   const Matrix m = dc.WorldToDevice();
   const POINT a = TransformRounded(m, left, top);
   const POINT b = TransformRounded(m, right, bottom);
-  RECT r{a.x, a.y, b.x, b.y};
+  const RECT r{a.x, a.y, b.x, b.y};
   RealBrush brush;
   Realise(t, dc.state.brush.get(), &brush);
   RealPen pen;
   Realise(t, dc.state.pen.get(), &pen);
   // GM_ADVANCED keeps Ellipse right/bottom-exclusive, except on boxes one or two pixels across (the
-  // smaller side): those grow by one on both axes, and at two pixels the result is GM_ADVANCED's
-  // Rectangle on the same box, styled and wide pens included (probed for sizes 1..12 with and without
-  // a pen, inverted boxes normalised first).
+  // smaller side): those draw as GM_ADVANCED's Rectangle on the same box, styled and wide pens
+  // included (probed for sizes 1..12 with and without a pen; gdi-raster under XOR as well).
   const int64_t small = std::min(std::llabs(int64_t{r.right} - r.left), std::llabs(int64_t{r.bottom} - r.top));
-  if (dc.state.graphics_mode == GM_ADVANCED && small == 2) return Rectangle(hdc, left, top, right, bottom);
-  if (dc.state.graphics_mode == GM_ADVANCED && small == 1) {
-    r = {std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right) + 1,
-         std::max(r.top, r.bottom) + 1};
-  }
+  if (dc.state.graphics_mode == GM_ADVANCED && (small == 1 || small == 2))
+    return Rectangle(hdc, left, top, right, bottom);
   if (pen.null || pen.device_width <= 1) {
     EllipseDevice(t.surface, t.clip_view, r, pen.null ? nullptr : &pen.pen, brush.fill, dc.state.rop2);
     return TRUE;
