@@ -114,10 +114,14 @@ class WideStroke {
     parts_ = new (std::nothrow) Part[3 * total + 1];
     if (parts_ == nullptr) return RasterFail::kNoMemory;
     const POINT* points = all_points;
-    for (size_t k = 0; k < figures; ++k) {
-      const size_t count = static_cast<size_t>(counts[k]);
-      AddFigure(points, count, closed, pen);
-      points += count;
+    if (figures == 1 && !closed && pen.join == WideJoin::kBevel && total >= 3 && 4 * total <= kMaxPointsPerCall) {
+      if (const RasterFail f = AddBevelOutline(points, total, pen); f != RasterFail::kNone) return f;
+    } else {
+      for (size_t k = 0; k < figures; ++k) {
+        const size_t count = static_cast<size_t>(counts[k]);
+        AddFigure(points, count, closed, pen);
+        points += count;
+      }
     }
     // The disc's outline only once a visible disc needs it (a dashed pen strokes piece by piece).
     const bool any_disc = std::any_of(parts_, parts_ + count_, [](const Part& p) { return p.disc; });
@@ -128,10 +132,69 @@ class WideStroke {
     }
     std::sort(parts_, parts_ + count_, [](const Part& a, const Part& b) { return a.y0 < b.y0; });
     active_ = new (std::nothrow) Part*[count_ + 1];
-    spans_ = new (std::nothrow) Interval[count_ + 1];
+    spans_ = new (std::nothrow) Interval[count_ + outline_points_ + 1];
     if (active_ == nullptr || spans_ == nullptr) return RasterFail::kNoMemory;
     return RasterFail::kNone;
   }
+
+  // An open polyline with bevel joins is one outline, filled WINDING: every segment's left corners in
+  // order, then the right ones back (Wine: 54 of 60 random three-point polylines match this, 42 the
+  // union of per-segment parts; the rest are sharp reversals). Caps are added as for other joins.
+  RasterFail AddBevelOutline(const POINT* points, size_t count, const WidePen& pen) {
+    size_t first = 0, last = count - 1;
+    auto same = [](POINT a, POINT b) { return a.x == b.x && a.y == b.y; };
+    while (first < last && same(points[first], points[first + 1])) ++first;
+    while (last > first && same(points[last], points[last - 1])) --last;
+    if (first == last) return RasterFail::kNone;
+    Scratch<POINT> left(2 * count), right(2 * count);
+    if (!left.ok() || !right.ok()) return RasterFail::kNoMemory;
+    size_t n = 0;
+    for (size_t i = first; i < last; ++i) {
+      POINT a = points[i], b = points[i + 1];
+      if (same(a, b)) continue;
+      const double dx = static_cast<double>(b.x) - a.x, dy = static_cast<double>(b.y) - a.y;
+      const double len = std::sqrt(dx * dx + dy * dy);
+      int64_t px, py, mx, my;
+      Offsets(a, b, &px, &py, &mx, &my);
+      int64_t ax = a.x, ay = a.y, bx = b.x, by = b.y;
+      if (pen.cap == WideCap::kSquare) {
+        const double ex = dx / len * static_cast<double>(w_) / 2, ey = dy / len * static_cast<double>(w_) / 2;
+        int64_t tx, ty;
+        if (i == first) {
+          CapOffset(-ex, -ey, &tx, &ty);
+          ax += tx;
+          ay += ty;
+        }
+        if (i + 1 == last) {
+          CapOffset(ex, ey, &tx, &ty);
+          bx += tx;
+          by += ty;
+        }
+      }
+      left[n] = POINT{Clamp(ax + px), Clamp(ay + py)};
+      left[n + 1] = POINT{Clamp(bx + px), Clamp(by + py)};
+      right[n] = POINT{Clamp(ax + mx), Clamp(ay + my)};
+      right[n + 1] = POINT{Clamp(bx + mx), Clamp(by + my)};
+      n += 2;
+    }
+    outline_points_ = 2 * n;
+    Scratch<POINT> ring(outline_points_);
+    if (!ring.ok()) return RasterFail::kNoMemory;
+    for (size_t k = 0; k < n; ++k) {
+      ring[k] = left[k];
+      ring[n + k] = right[n - 1 - k];
+    }
+    const INT ring_count = static_cast<INT>(outline_points_);
+    if (const RasterFail f = outline_.Init(ring.data(), &ring_count, 1, WINDING); f != RasterFail::kNone) return f;
+    has_outline_ = !outline_.empty();
+    if (pen.cap == WideCap::kRound) {
+      AddDisc(points[first]);
+      AddDisc(points[last]);
+    }
+    return RasterFail::kNone;
+  }
+
+  static LONG Clamp(int64_t v) { return static_cast<LONG>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
   void AddFigure(const POINT* points, size_t count, bool closed, const WidePen& pen) {
     if (count == 0) return;
@@ -217,7 +280,8 @@ class WideStroke {
     DropIfHidden(*std::min_element(xs, xs + 4), *std::max_element(xs, xs + 4));
   }
 
-  // Bevel: the triangle between the vertex and the two segments' corners on each side. Miter: the
+  // Closed figures (open bevel polylines take AddBevelOutline instead). Bevel: the triangle between
+  // the vertex and the two segments' corners on each side. Miter: the
   // corner quad out to where the two outer edges meet, unless that lies beyond miter_limit half
   // widths, then a bevel. Closer to Wine than round joins but not exact: in 60 + 47 measured polylines,
   // 70% of bevels and 60% of miters match pixel for pixel, the rest differ by a few seam pixels.
@@ -272,12 +336,15 @@ class WideStroke {
     delete[] spans_;
   }
 
-  bool empty() const { return count_ == 0; }
-  int64_t first_row() const { return count_ ? parts_[0].y0 : 0; }
+  bool empty() const { return count_ == 0 && !has_outline_; }
+  int64_t first_row() const {
+    if (count_ == 0) return has_outline_ ? outline_.first_row() : 0;
+    return has_outline_ ? std::min(parts_[0].y0, outline_.first_row()) : parts_[0].y0;
+  }
   int64_t end_row() const {
     int64_t e = first_row();
     for (size_t i = 0; i < count_; ++i) e = std::max(e, parts_[i].y1);
-    return e;
+    return has_outline_ ? std::max(e, outline_.end_row()) : e;
   }
 
   // Merged, sorted spans of row y; rows must be asked for in increasing order.
@@ -308,6 +375,11 @@ class WideStroke {
       }
       spans_[n++] = iv;
     }
+    if (has_outline_ && y >= outline_.first_row() && y < outline_.end_row()) {
+      const RowSpan* row = nullptr;
+      const size_t m = outline_.Row(y, &row);
+      for (size_t i = 0; i < m; ++i) spans_[n++] = row[i];
+    }
     std::sort(spans_, spans_ + n, [](const Interval& a, const Interval& b) { return a.from < b.from; });
     size_t merged = 0;
     for (size_t i = 0; i < n; ++i) {
@@ -330,6 +402,9 @@ class WideStroke {
   size_t count_ = 0;
   Part** active_ = nullptr;
   Interval* spans_ = nullptr;
+  PolygonSpans outline_;
+  bool has_outline_ = false;
+  size_t outline_points_ = 0;
   size_t active_count_ = 0, next_ = 0;
 };
 
