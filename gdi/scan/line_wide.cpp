@@ -114,8 +114,8 @@ class WideStroke {
     parts_ = new (std::nothrow) Part[3 * total + 1];
     if (parts_ == nullptr) return RasterFail::kNoMemory;
     const POINT* points = all_points;
-    if (figures == 1 && !closed && pen.join == WideJoin::kBevel && total >= 3 && 4 * total <= kMaxPointsPerCall) {
-      if (const RasterFail f = AddBevelOutline(points, total, pen); f != RasterFail::kNone) return f;
+    if (figures == 1 && !closed && pen.join != WideJoin::kRound && total >= 3 && 6 * total <= kMaxPointsPerCall) {
+      if (const RasterFail f = AddJoinedOutline(points, total, pen); f != RasterFail::kNone) return f;
     } else {
       for (size_t k = 0; k < figures; ++k) {
         const size_t count = static_cast<size_t>(counts[k]);
@@ -137,16 +137,18 @@ class WideStroke {
     return RasterFail::kNone;
   }
 
-  // An open polyline with bevel joins is one outline, filled WINDING: every segment's left corners in
-  // order, then the right ones back (Wine: 54 of 60 random three-point polylines match this, 42 the
-  // union of per-segment parts; the rest are sharp reversals). Caps are added as for other joins.
-  RasterFail AddBevelOutline(const POINT* points, size_t count, const WidePen& pen) {
+  // An open polyline with bevel or miter joins is one outline, filled WINDING: every segment's left
+  // corners in order (with miter tips between them), then the right ones back. Wine: 81 of 90 random
+  // bevel and 69 of 90 miter polylines match this (49 and 55 as a union of per-segment parts); the
+  // rest are sharp reversals. Caps are added as for round joins.
+  RasterFail AddJoinedOutline(const POINT* points, size_t count, const WidePen& pen) {
     size_t first = 0, last = count - 1;
     auto same = [](POINT a, POINT b) { return a.x == b.x && a.y == b.y; };
     while (first < last && same(points[first], points[first + 1])) ++first;
     while (last > first && same(points[last], points[last - 1])) --last;
     if (first == last) return RasterFail::kNone;
-    Scratch<POINT> left(2 * count), right(2 * count);
+    Scratch<POINT> left(3 * count), right(3 * count);
+    rn_ = 0;
     if (!left.ok() || !right.ok()) return RasterFail::kNoMemory;
     size_t n = 0;
     for (size_t i = first; i < last; ++i) {
@@ -171,19 +173,43 @@ class WideStroke {
           by += ty;
         }
       }
+      if (pen.join == WideJoin::kMiter && n >= 2) {
+        // Miter: the outer side runs through the point where its two edges meet (rounded to the
+        // nearest pixel) unless that lies beyond miter_limit half widths from the vertex.
+        const POINT u = prev_a_, v = a;
+        const double d1x = static_cast<double>(v.x) - u.x, d1y = static_cast<double>(v.y) - u.y;
+        const double cross = d1x * dy - d1y * dx;
+        if (cross != 0) {
+          const bool on_left = cross < 0;
+          const POINT c1 = on_left ? left[n - 1] : right[rn_ - 1];
+          const POINT c2 = on_left ? POINT{Clamp(ax + px), Clamp(ay + py)} : POINT{Clamp(ax + mx), Clamp(ay + my)};
+          const double t = ((c2.x - c1.x) * dy - (c2.y - c1.y) * dx) / cross;
+          const double tx = c1.x + d1x * t, ty = c1.y + d1y * t;
+          const double reach = std::hypot(tx - v.x, ty - v.y);
+          if (reach <= pen.miter_limit * static_cast<double>(w_) / 2) {
+            const POINT tip{Clamp(static_cast<int64_t>(std::floor(tx + 0.5))),
+                            Clamp(static_cast<int64_t>(std::floor(ty + 0.5)))};
+            if (on_left) {
+              left[n++] = tip;
+            } else {
+              right[rn_++] = tip;
+            }
+          }
+        }
+      }
       left[n] = POINT{Clamp(ax + px), Clamp(ay + py)};
       left[n + 1] = POINT{Clamp(bx + px), Clamp(by + py)};
-      right[n] = POINT{Clamp(ax + mx), Clamp(ay + my)};
-      right[n + 1] = POINT{Clamp(bx + mx), Clamp(by + my)};
       n += 2;
+      right[rn_] = POINT{Clamp(ax + mx), Clamp(ay + my)};
+      right[rn_ + 1] = POINT{Clamp(bx + mx), Clamp(by + my)};
+      rn_ += 2;
+      prev_a_ = a;
     }
-    outline_points_ = 2 * n;
+    outline_points_ = n + rn_;
     Scratch<POINT> ring(outline_points_);
     if (!ring.ok()) return RasterFail::kNoMemory;
-    for (size_t k = 0; k < n; ++k) {
-      ring[k] = left[k];
-      ring[n + k] = right[n - 1 - k];
-    }
+    for (size_t k = 0; k < n; ++k) ring[k] = left[k];
+    for (size_t k = 0; k < rn_; ++k) ring[n + k] = right[rn_ - 1 - k];
     const INT ring_count = static_cast<INT>(outline_points_);
     if (const RasterFail f = outline_.Init(ring.data(), &ring_count, 1, WINDING); f != RasterFail::kNone) return f;
     has_outline_ = !outline_.empty();
@@ -280,7 +306,7 @@ class WideStroke {
     DropIfHidden(*std::min_element(xs, xs + 4), *std::max_element(xs, xs + 4));
   }
 
-  // Closed figures (open bevel polylines take AddBevelOutline instead). Bevel: the triangle between
+  // Closed figures (open polylines take AddJoinedOutline instead). Bevel: the triangle between
   // the vertex and the two segments' corners on each side. Miter: the
   // corner quad out to where the two outer edges meet, unless that lies beyond miter_limit half
   // widths, then a bevel. Closer to Wine than round joins but not exact: in 60 + 47 measured polylines,
@@ -403,6 +429,8 @@ class WideStroke {
   Part** active_ = nullptr;
   Interval* spans_ = nullptr;
   PolygonSpans outline_;
+  POINT prev_a_{0, 0};
+  size_t rn_ = 0;
   bool has_outline_ = false;
   size_t outline_points_ = 0;
   size_t active_count_ = 0, next_ = 0;
