@@ -116,6 +116,11 @@ class WideStroke {
     const POINT* points = all_points;
     if (figures == 1 && !closed && pen.join != WideJoin::kRound && total >= 3 && 6 * total <= kMaxPointsPerCall) {
       if (const RasterFail f = AddJoinedOutline(points, total, pen); f != RasterFail::kNone) return f;
+    } else if (closed && pen.join != WideJoin::kRound && 6 * total + 8 <= kMaxPointsPerCall &&
+               2 * figures <= kMaxFiguresPerCall) {
+      if (const RasterFail f = AddClosedOutlines(points, counts, figures, total, pen); f != RasterFail::kNone) {
+        return f;
+      }
     } else {
       for (size_t k = 0; k < figures; ++k) {
         const size_t count = static_cast<size_t>(counts[k]);
@@ -220,6 +225,95 @@ class WideStroke {
     return RasterFail::kNone;
   }
 
+  // Closed figures with bevel or miter joins: each figure's left corners form one ring and its right
+  // corners, reversed, another, all filled WINDING at once, so the band between them is the stroke.
+  RasterFail AddClosedOutlines(const POINT* points, const INT* counts, size_t figures, size_t total,
+                               const WidePen& pen) {
+    Scratch<POINT> rings(6 * total + 8);
+    Scratch<INT> ring_counts(2 * figures + 1);
+    Scratch<POINT> right(3 * total + 4);
+    if (!rings.ok() || !ring_counts.ok() || !right.ok()) return RasterFail::kNoMemory;
+    size_t used = 0, ring_n = 0;
+    const POINT* fig = points;
+    for (size_t k = 0; k < figures; ++k) {
+      const size_t count = static_cast<size_t>(counts[k]);
+      const POINT* pts = fig;
+      fig += count;
+      // Segments that move, in order; a closed figure wraps from its last point to its first.
+      size_t segs = 0;
+      for (size_t i = 0; i < count; ++i) {
+        const POINT a = pts[i], b = pts[(i + 1) % count];
+        if (a.x != b.x || a.y != b.y) ++segs;
+      }
+      if (segs < 2) {
+        // Nothing to join: fall back to the parts of a single segment (or a point).
+        AddFigure(pts, count, true, pen);
+        continue;
+      }
+      const size_t left_start = used;
+      size_t rn = 0;
+      POINT prev_a{0, 0}, prev_b{0, 0};
+      bool have_prev = false;
+      // Find the last moving segment so the first join can see it.
+      for (size_t i = count; i-- > 0;) {
+        const POINT a = pts[i], b = pts[(i + 1) % count];
+        if (a.x != b.x || a.y != b.y) {
+          prev_a = a;
+          prev_b = b;
+          have_prev = true;
+          break;
+        }
+      }
+      for (size_t i = 0; i < count; ++i) {
+        const POINT a = pts[i], b = pts[(i + 1) % count];
+        if (a.x == b.x && a.y == b.y) continue;
+        const double dx = static_cast<double>(b.x) - a.x, dy = static_cast<double>(b.y) - a.y;
+        int64_t px, py, mx, my;
+        Offsets(a, b, &px, &py, &mx, &my);
+        if (pen.join == WideJoin::kMiter && have_prev) {
+          int64_t qpx, qpy, qmx, qmy;
+          Offsets(prev_a, prev_b, &qpx, &qpy, &qmx, &qmy);
+          const double d1x = static_cast<double>(prev_b.x) - prev_a.x, d1y = static_cast<double>(prev_b.y) - prev_a.y;
+          const double cross = d1x * dy - d1y * dx;
+          if (cross != 0) {
+            const bool on_left = cross < 0;
+            const POINT c1 = on_left ? POINT{Clamp(a.x + qpx), Clamp(a.y + qpy)} : POINT{Clamp(a.x + qmx), Clamp(a.y + qmy)};
+            const POINT c2 = on_left ? POINT{Clamp(a.x + px), Clamp(a.y + py)} : POINT{Clamp(a.x + mx), Clamp(a.y + my)};
+            const double t = ((c2.x - c1.x) * dy - (c2.y - c1.y) * dx) / cross;
+            const double tx = c1.x + d1x * t, ty = c1.y + d1y * t;
+            const double reach = std::hypot(tx - a.x, ty - a.y);
+            if (reach <= pen.miter_limit * static_cast<double>(w_) / 2) {
+              const POINT tip{Clamp(static_cast<int64_t>(std::floor(tx + 0.5))),
+                              Clamp(static_cast<int64_t>(std::floor(ty + 0.5)))};
+              if (on_left) {
+                rings[used++] = tip;
+              } else {
+                right[rn++] = tip;
+              }
+            }
+          }
+        }
+        rings[used++] = POINT{Clamp(a.x + px), Clamp(a.y + py)};
+        rings[used++] = POINT{Clamp(b.x + px), Clamp(b.y + py)};
+        right[rn++] = POINT{Clamp(a.x + mx), Clamp(a.y + my)};
+        right[rn++] = POINT{Clamp(b.x + mx), Clamp(b.y + my)};
+        prev_a = a;
+        prev_b = b;
+        have_prev = true;
+      }
+      ring_counts[ring_n++] = static_cast<INT>(used - left_start);
+      for (size_t j = 0; j < rn; ++j) rings[used++] = right[rn - 1 - j];
+      ring_counts[ring_n++] = static_cast<INT>(rn);
+    }
+    if (ring_n == 0) return RasterFail::kNone;
+    outline_points_ = used;
+    if (const RasterFail f = outline_.Init(rings.data(), ring_counts.data(), ring_n, WINDING); f != RasterFail::kNone) {
+      return f;
+    }
+    has_outline_ = !outline_.empty();
+    return RasterFail::kNone;
+  }
+
   static LONG Clamp(int64_t v) { return static_cast<LONG>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
   void AddFigure(const POINT* points, size_t count, bool closed, const WidePen& pen) {
@@ -306,7 +400,8 @@ class WideStroke {
     DropIfHidden(*std::min_element(xs, xs + 4), *std::max_element(xs, xs + 4));
   }
 
-  // Closed figures (open polylines take AddJoinedOutline instead). Bevel: the triangle between
+  // Only for figures too large for the outlines (AddJoinedOutline, AddClosedOutlines). Bevel: the
+  // triangle between
   // the vertex and the two segments' corners on each side. Miter: the
   // corner quad out to where the two outer edges meet, unless that lies beyond miter_limit half
   // widths, then a bevel. Closer to Wine than round joins but not exact: in 60 + 47 measured polylines,

@@ -84,7 +84,7 @@ inline constexpr int32_t kMaxWidePenWidth = 1 << 20;
 // Stroke through count points (closed: back to the first) with a wide pen: segment parallelograms,
 // discs on joins (and on the ends for round caps), the union painted once. Round joins and round /
 // flat / square caps are exact; open bevel and miter polylines are one outline (81 and 76 of 90
-// measured exact, sharp reversals differ); closed figures with those joins are close (seam pixels).
+// measured exact, sharp reversals differ), closed figures two rings (66 of 90 polygons and rectangles).
 RasterFail WidePolyline(const DibSurface& surface, const ClipRects& clip, const POINT* points, size_t count,
                         bool closed, const WidePen& pen);
 
