@@ -401,11 +401,9 @@ class WideStroke {
   }
 
   // Only for figures too large for the outlines (AddJoinedOutline, AddClosedOutlines). Bevel: the
-  // triangle between
-  // the vertex and the two segments' corners on each side. Miter: the
-  // corner quad out to where the two outer edges meet, unless that lies beyond miter_limit half
-  // widths, then a bevel. Closer to Wine than round joins but not exact: in 60 + 47 measured polylines,
-  // 70% of bevels and 60% of miters match pixel for pixel, the rest differ by a few seam pixels.
+  // triangle between the vertex and the two segments' corners on each side. Miter: the corner quad
+  // out to where the two outer edges meet, unless that lies beyond miter_limit half widths, then a
+  // bevel. As separate parts this misses Wine's outline by a few seam pixels in a third of cases.
   void AddCornerJoin(const POINT* points, size_t count, size_t i, const WidePen& pen) {
     const POINT v = points[i];
     auto same = [&v](POINT q) { return q.x == v.x && q.y == v.y; };
