@@ -102,11 +102,15 @@ uint64_t CanvasPixels(const uint8_t* bytes, size_t size) {
     return FramePixels(RECTL{LoadI32(bytes + 24), LoadI32(bytes + 28), LoadI32(bytes + 32), LoadI32(bytes + 36)});
   }
   if (size >= 22 && LoadU32(bytes) == 0x9AC6CDD7u) {
+    // A box with no units per inch sizes nothing: the converted frame does.
     const int64_t per_inch = LoadU16(bytes + 14);
-    if (per_inch == 0) return 0;
-    const int64_t w = (LoadI16(bytes + 10) - LoadI16(bytes + 6)) * 254 / per_inch * 1024 / 2710;
-    const int64_t h = (LoadI16(bytes + 12) - LoadI16(bytes + 8)) * 254 / per_inch * 768 / 2030;
-    return AreaOf(w, h);
+    if (per_inch != 0) {
+      const int64_t w = (LoadI16(bytes + 10) - LoadI16(bytes + 6)) * 254 / per_inch * 1024 / 2710;
+      const int64_t h = (LoadI16(bytes + 12) - LoadI16(bytes + 8)) * 254 / per_inch * 768 / 2030;
+      return AreaOf(w, h);
+    }
+    bytes += 22;
+    size -= 22;
   }
   // The plug-in converts the mtSize words the header claims, when the file holds them.
   if (size < 18) return 0;
