@@ -10,7 +10,14 @@ int32_t PlayMetafile(HDC dc, HENHMETAFILE metafile, const RECT* rect) {
   qelMemZero(&header, sizeof(header));
   header.nSize = sizeof(header);
   if (GetEnhMetaFileHeader(metafile, sizeof(header), &header) == 0) return 0;
-  return PlayEnhMetaFile(dc, metafile, rect);
+  // Every play starts from the state the caller set up. The platform may leave some of the
+  // metafile's state behind (Wine keeps its background mode, brush origin and current position),
+  // and the mask's second pass would then draw differently from its first, marking covered
+  // pixels as uncovered.
+  const int saved = SaveDC(dc);
+  const int32_t played = PlayEnhMetaFile(dc, metafile, rect);
+  if (saved != 0) RestoreDC(dc, saved);
+  return played;
 }
 
 HeapHandle RenderOpaque(HENHMETAFILE metafile, const RECT* rect, COLORREF background) {
