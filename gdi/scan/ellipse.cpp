@@ -437,6 +437,29 @@ RasterFail ArcDevice(const DibSurface& surface, const ClipRects& clip, const REC
   return CosmeticPolyline(surface, clip, arc.run(), arc.count(), pen, nullptr);
 }
 
+RasterFail ArcWideDevice(const DibSurface& surface, const ClipRects& clip, const RECT& rect, POINT start, POINT end,
+                         bool clockwise, const WidePen& pen) {
+  ArcRun arc;
+  if (const RasterFail f = arc.Compute(rect, start, end, clockwise); f != RasterFail::kNone) return f;
+  if (arc.count() == 0) return RasterFail::kNone;
+  // The wide pen runs through the whole run, its last vertex included (a cosmetic Arc leaves it out).
+  return WidePolyline(surface, clip, arc.run(), arc.count(), false, pen);
+}
+
+RasterFail ChordPieWideDevice(const DibSurface& surface, const ClipRects& clip, const RECT& rect, POINT start,
+                              POINT end, bool clockwise, bool pie, const WidePen& pen, const BrushFill& brush,
+                              int brush_rop2) {
+  ArcRun arc;
+  if (const RasterFail f = arc.Compute(rect, start, end, clockwise); f != RasterFail::kNone) return f;
+  if (arc.count() == 0) return RasterFail::kNone;
+  size_t n = arc.count();
+  POINT* figure = arc.run();
+  if (pie) figure[n++] = arc.apex();
+  // As Polygon with a wide pen: the figure stroked closed, the brush inside it less the stroke.
+  const INT count = static_cast<INT>(n);
+  return PolygonWideDevice(surface, clip, figure, &count, 1, ALTERNATE, pen, brush, brush_rop2);
+}
+
 RasterFail ChordPieDevice(const DibSurface& surface, const ClipRects& clip, const RECT& rect, POINT start, POINT end,
                           bool clockwise, bool pie, const CosmeticPen* pen, const BrushFill& brush, int brush_rop2) {
   if (!IsValidRop2(brush_rop2)) return RasterFail::kBadArgument;

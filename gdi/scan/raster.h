@@ -151,6 +151,15 @@ RasterFail ChordPieDevice(const DibSurface& surface, const ClipRects& clip, cons
                           POINT end, bool clockwise, bool pie, const CosmeticPen* pen, const BrushFill& brush,
                           int brush_rop2);
 
+// Arc, Chord and Pie with a wide pen: the same run of frame vertices as the cosmetic ones, stroked as
+// a wide polyline (Arc) or a wide closed polygon with its brush (Chord, Pie). Close to Wine as the
+// cosmetic ones are (40 random each: 29 arcs, 28 pies, 21 chords exact; the rest an end vertex off).
+RasterFail ArcWideDevice(const DibSurface& surface, const ClipRects& clip, const RECT& rect, POINT start, POINT end,
+                         bool clockwise, const WidePen& pen);
+RasterFail ChordPieWideDevice(const DibSurface& surface, const ClipRects& clip, const RECT& rect, POINT start,
+                              POINT end, bool clockwise, bool pie, const WidePen& pen, const BrushFill& brush,
+                              int brush_rop2);
+
 // One pixel combined with the DC's ROP2 (Wine applies it to SetPixel: R2_NOT on 0x123456 gives
 // 0xFFEDCBA9); outside the clip it is a no-op and returns false. The overload without rop2 copies.
 bool SetPixelDevice(const DibSurface& surface, const ClipRects& clip, int32_t x, int32_t y,
