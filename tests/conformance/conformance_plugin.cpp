@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/qel_host.h"
+#include "tests/support/file_source_stream.h"
 #include "plugin/plug.h"
 #include "tests/conformance/dump_format.h"
 #include "tests/conformance/isolate.h"
@@ -23,31 +24,6 @@
 namespace qel::conformance {
 
 namespace {
-
-struct FileStream {
-  SourceStream base;
-  std::FILE* file;
-  std::u16string name;
-};
-
-uint32_t QEL_CDECL StreamRead(SourceStream* stream, void* destination, uint32_t count) {
-  return static_cast<uint32_t>(
-      std::fread(destination, 1, count, reinterpret_cast<FileStream*>(stream)->file));
-}
-
-uint32_t QEL_CDECL StreamSeek(SourceStream* stream, int32_t offset, int32_t origin) {
-  std::FILE* file = reinterpret_cast<FileStream*>(stream)->file;
-  if (std::fseek(file, offset, origin == kSeekFromEnd ? SEEK_END : SEEK_SET) != 0) return UINT32_MAX;
-  return static_cast<uint32_t>(std::ftell(file));
-}
-
-int32_t QEL_CDECL StreamGetFileName(SourceStream* stream, QelWideChar name[kQelMaxPath]) {
-  const std::u16string& own = reinterpret_cast<FileStream*>(stream)->name;
-  if (own.size() >= kQelMaxPath) return 0;
-  std::copy(own.begin(), own.end(), name);
-  name[own.size()] = 0;
-  return 1;
-}
 
 struct MetafileCase {
   std::string name;
@@ -81,15 +57,14 @@ bool Decode(const MetafileCase& c, const std::string& out_dir, const std::string
   const std::string path =
       given_path.empty() ? JoinPath(out_dir, c.name + (is_wmf ? ".wmf" : ".emf")) : given_path;
   if (given_path.empty() && !WriteWholeFile(path, c.bytes)) return false;
-  FileStream stream{};
-  stream.base.Read = &StreamRead;
-  stream.base.Seek = &StreamSeek;
-  stream.base.GetFileName = &StreamGetFileName;
-  stream.name.assign(path.begin(), path.end());
-  stream.file = std::fopen(path.c_str(), "rb");
-  if (!stream.file) return false;
-  PlugStruct* record = GetPlugStruct(&stream.base, 0, 0);
-  std::fclose(stream.file);
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  PlugStruct* record = nullptr;
+  {
+    test::FileSourceStream stream(file, std::u16string(path.begin(), path.end()));
+    record = GetPlugStruct(stream.stream(), 0, 0);
+  }
+  std::fclose(file);
   DumpFile d;
   if (record == nullptr) {
     d.log = "GetPlugStruct=0\n";

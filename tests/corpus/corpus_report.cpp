@@ -8,34 +8,11 @@
 #include <vector>
 
 #include "host/qel_host.h"
+#include "tests/support/file_source_stream.h"
 #include "plugin/plug.h"
 #include "tests/corpus/record_stats.h"
 
 namespace {
-
-struct FileStream {
-  SourceStream base;
-  std::FILE* file;
-  std::u16string name;
-};
-
-uint32_t QEL_CDECL StreamRead(SourceStream* stream, void* destination, uint32_t count) {
-  return static_cast<uint32_t>(std::fread(destination, 1, count, reinterpret_cast<FileStream*>(stream)->file));
-}
-
-uint32_t QEL_CDECL StreamSeek(SourceStream* stream, int32_t offset, int32_t origin) {
-  std::FILE* file = reinterpret_cast<FileStream*>(stream)->file;
-  if (std::fseek(file, offset, origin == kSeekFromEnd ? SEEK_END : SEEK_SET) != 0) return UINT32_MAX;
-  return static_cast<uint32_t>(std::ftell(file));
-}
-
-int32_t QEL_CDECL StreamGetFileName(SourceStream* stream, QelWideChar name[kQelMaxPath]) {
-  const std::u16string& own = reinterpret_cast<FileStream*>(stream)->name;
-  if (own.size() >= kQelMaxPath) return 0;
-  std::copy(own.begin(), own.end(), name);
-  name[own.size()] = 0;
-  return 1;
-}
 
 uint64_t Fnv1a(uint64_t hash, const uint8_t* bytes, size_t size) {
   for (size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 0x100000001b3ull;
@@ -44,15 +21,14 @@ uint64_t Fnv1a(uint64_t hash, const uint8_t* bytes, size_t size) {
 
 // "ok WxHxBPP hash" or "fail"; ASCII file names only reach the plug-in unchanged, as in the corpus.
 std::string Decode(const std::string& path) {
-  FileStream stream{};
-  stream.base.Read = &StreamRead;
-  stream.base.Seek = &StreamSeek;
-  stream.base.GetFileName = &StreamGetFileName;
-  stream.name.assign(path.begin(), path.end());
-  stream.file = std::fopen(path.c_str(), "rb");
-  if (stream.file == nullptr) return "fail";
-  PlugStruct* record = GetPlugStruct(&stream.base, 0, 0);
-  std::fclose(stream.file);
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return "fail";
+  PlugStruct* record = nullptr;
+  {
+    qel::test::FileSourceStream stream(file, std::u16string(path.begin(), path.end()));
+    record = GetPlugStruct(stream.stream(), 0, 0);
+  }
+  std::fclose(file);
   if (record == nullptr) return "fail";
   ImageInfo image{};
   image.size = sizeof(image);
