@@ -1,17 +1,61 @@
 #!/bin/sh
-# Installs what building and testing both targets needs on Debian, and nothing when it is all there.
-# win32 needs the mingw cross compilers, stb's PNG encoder and Wine (32-bit) to run its tests.
+# Installs the Debian packages of the named groups, and nothing when they are all there.
+# usage: scripts/install-deps.sh [GROUP...]     (no group: every group, as the test command needs)
+#   linux    build and run the linux plug-in and qelemf (what scripts/convert.sh needs)
+#   fonts    the faces the linux text drawing finds through fontconfig; every path installs them
+#   desktop  the gdk-pixbuf loader and its thumbnailer (build and the clients its tests run)
+#   test     GoogleTest, the PNG reader of the tests, the .deb builder
+#   win32    the mingw cross compiler, stb's PNG encoder and 32-bit Wine that runs the win32 tests
+# As root it installs; as another user it goes through sudo, and without sudo it prints the one
+# command for root to run and stops.
 set -eu
-packages="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev googletest libpng-dev zlib1g-dev
-  libfreetype-dev libfontconfig-dev g++-mingw-w64-i686 mingw-w64-i686-dev libstb-dev wine wine32:i386"
+
+group_linux="cmake ninja-build g++ pkg-config libpng-dev zlib1g-dev libfreetype-dev libfontconfig-dev"
+# Filled by the text drawing: the font packages both the convert and the test paths need.
+group_fonts=""
+group_desktop=""
+group_test="libgtest-dev libgmock-dev googletest libstb-dev"
+group_win32="g++-mingw-w64-i686 mingw-w64-i686-dev libstb-dev wine wine32:i386"
+
+groups="$*"
+[ -n "$groups" ] || groups="linux fonts desktop test win32"
+
+packages=""
+need_i386=""
+for g in $groups; do
+  case "$g" in
+    linux) packages="$packages $group_linux" ;;
+    fonts) packages="$packages $group_fonts" ;;
+    desktop) packages="$packages $group_desktop" ;;
+    test) packages="$packages $group_test" ;;
+    win32) packages="$packages $group_win32"; need_i386=1 ;;
+    *) echo "install-deps.sh: unknown group '$g' (linux fonts desktop test win32)" >&2; exit 2 ;;
+  esac
+done
+
 missing=""
 for p in $packages; do
+  case " $missing " in *" $p "*) continue ;; esac
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
 done
 [ -z "$missing" ] && exit 0
+
+install="apt-get install -y --no-install-recommends$missing"
+steps="apt-get update && $install"
+[ -z "$need_i386" ] || steps="dpkg --add-architecture i386 && $steps"
+
 sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    echo "qelemf needs these Debian packages:$missing" >&2
+    echo "There is no sudo here; run this as root, then run this command again:" >&2
+    echo "  $steps" >&2
+    exit 1
+  fi
+  sudo="sudo"
+fi
 echo "installing:$missing" >&2
-$sudo dpkg --add-architecture i386
+[ -z "$need_i386" ] || $sudo dpkg --add-architecture i386
 $sudo apt-get update -q
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends $missing
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+  -o DPkg::Lock::Timeout=600 $missing
