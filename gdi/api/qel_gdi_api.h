@@ -342,6 +342,74 @@ typedef struct tagLOGFONTW {
   WCHAR lfFaceName[LF_FACESIZE];
 } LOGFONTW, *PLOGFONTW, *LPLOGFONTW;
 
+#define LF_FULLFACESIZE 64
+#define MM_MAX_NUMAXES 16
+typedef struct tagENUMLOGFONTEXW {
+  LOGFONTW elfLogFont;
+  WCHAR elfFullName[LF_FULLFACESIZE];
+  WCHAR elfStyle[LF_FACESIZE];
+  WCHAR elfScript[LF_FACESIZE];
+} ENUMLOGFONTEXW, *PENUMLOGFONTEXW, *LPENUMLOGFONTEXW;
+typedef struct tagDESIGNVECTOR {
+  DWORD dvReserved;
+  DWORD dvNumAxes;
+  LONG dvValues[MM_MAX_NUMAXES];
+} DESIGNVECTOR, *PDESIGNVECTOR, *LPDESIGNVECTOR;
+typedef struct tagENUMLOGFONTEXDVW {
+  ENUMLOGFONTEXW elfEnumLogfontEx;
+  DESIGNVECTOR elfDesignVector;
+} ENUMLOGFONTEXDVW, *PENUMLOGFONTEXDVW, *LPENUMLOGFONTEXDVW;
+
+typedef struct tagTEXTMETRICW {
+  LONG tmHeight;
+  LONG tmAscent;
+  LONG tmDescent;
+  LONG tmInternalLeading;
+  LONG tmExternalLeading;
+  LONG tmAveCharWidth;
+  LONG tmMaxCharWidth;
+  LONG tmWeight;
+  LONG tmOverhang;
+  LONG tmDigitizedAspectX;
+  LONG tmDigitizedAspectY;
+  WCHAR tmFirstChar;
+  WCHAR tmLastChar;
+  WCHAR tmDefaultChar;
+  WCHAR tmBreakChar;
+  BYTE tmItalic;
+  BYTE tmUnderlined;
+  BYTE tmStruckOut;
+  BYTE tmPitchAndFamily;
+  BYTE tmCharSet;
+} TEXTMETRICW, *PTEXTMETRICW, *LPTEXTMETRICW;
+typedef struct tagTEXTMETRICA {
+  LONG tmHeight;
+  LONG tmAscent;
+  LONG tmDescent;
+  LONG tmInternalLeading;
+  LONG tmExternalLeading;
+  LONG tmAveCharWidth;
+  LONG tmMaxCharWidth;
+  LONG tmWeight;
+  LONG tmOverhang;
+  LONG tmDigitizedAspectX;
+  LONG tmDigitizedAspectY;
+  BYTE tmFirstChar;
+  BYTE tmLastChar;
+  BYTE tmDefaultChar;
+  BYTE tmBreakChar;
+  BYTE tmItalic;
+  BYTE tmUnderlined;
+  BYTE tmStruckOut;
+  BYTE tmPitchAndFamily;
+  BYTE tmCharSet;
+} TEXTMETRICA, *PTEXTMETRICA, *LPTEXTMETRICA;
+typedef struct _ABC {
+  int abcA;
+  UINT abcB;
+  int abcC;
+} ABC, *PABC, *LPABC;
+
 typedef struct tagMETAFILEPICT {
   LONG mm;
   LONG xExt;
@@ -437,6 +505,12 @@ static_assert(sizeof(PALETTEENTRY) == 4);
 static_assert(sizeof(LOGPALETTE) == 8);
 static_assert(sizeof(LOGFONTA) == 60);
 static_assert(sizeof(LOGFONTW) == 92);
+static_assert(sizeof(ENUMLOGFONTEXW) == 348);
+static_assert(sizeof(DESIGNVECTOR) == 72);
+static_assert(sizeof(ENUMLOGFONTEXDVW) == 420);
+static_assert(sizeof(TEXTMETRICW) == 60);
+static_assert(sizeof(TEXTMETRICA) == 56);
+static_assert(sizeof(ABC) == 12);
 static_assert(sizeof(METAFILEPICT) == QEL_GDI_PTR_SIZE(16, 24));  // hMF is a handle
 static_assert(sizeof(ENHMETAHEADER) == 108);
 static_assert(sizeof(ENHMETARECORD) == 12);
@@ -915,6 +989,11 @@ static_assert(offsetof(BITMAP, bmBits) == QEL_GDI_PTR_SIZE(20, 24));
 #define FW_SEMIBOLD 600
 #define FW_BOLD 700
 #define FW_HEAVY 900
+#define GGI_MARK_NONEXISTING_GLYPHS 0x0001
+#define TMPF_FIXED_PITCH 0x01
+#define TMPF_VECTOR 0x02
+#define TMPF_TRUETYPE 0x04
+#define TMPF_DEVICE 0x08
 
 // ---------------------------------------------------------------------------------------------------
 // Functions. Every one is safe to call with any argument values: bad handles and bad sizes fail the
@@ -1041,6 +1120,19 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, L
                         UINT count, const INT* dx) noexcept;
 BOOL WINAPI ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR text,
                         UINT count, const INT* dx) noexcept;
+HFONT WINAPI ExtCreateFontIndirectW(const ENUMLOGFONTEXDVW* font) noexcept;
+BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW metrics) noexcept;
+BOOL WINAPI GetTextMetricsA(HDC hdc, LPTEXTMETRICA metrics) noexcept;
+BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int count, LPSIZE size) noexcept;
+BOOL WINAPI GetTextExtentPoint32A(HDC hdc, LPCSTR text, int count, LPSIZE size) noexcept;
+BOOL WINAPI GetTextExtentExPointW(HDC hdc, LPCWSTR text, int count, int max_extent, LPINT fit,
+                                  LPINT dx, LPSIZE size) noexcept;
+BOOL WINAPI GetCharWidth32W(HDC hdc, UINT first, UINT last, LPINT widths) noexcept;
+BOOL WINAPI GetCharABCWidthsW(HDC hdc, UINT first, UINT last, LPABC widths) noexcept;
+int WINAPI GetTextFaceW(HDC hdc, int count, LPWSTR name) noexcept;
+DWORD WINAPI GetGlyphIndicesW(HDC hdc, LPCWSTR text, int count, LPWORD indices,
+                              DWORD flags) noexcept;
+int WINAPI GetTextCharset(HDC hdc) noexcept;
 
 // Blits and DIBs.
 BOOL WINAPI PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) noexcept;
