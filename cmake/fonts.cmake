@@ -1,0 +1,15 @@
+# The pinned font set: every test run of both targets sees only the fonts data/fonts/fonts.conf.in
+# names, never the system's or the user's fontconfig setup. The build tree's copy keeps its cache
+# beside it.
+set(QELEMF_FONTS_CONF ${CMAKE_BINARY_DIR}/fonts/fonts.conf)
+set(QELEMF_FACES_TSV ${PROJECT_SOURCE_DIR}/data/fonts/faces.tsv)
+set(QELEMF_FONT_CACHE ${CMAKE_BINARY_DIR}/fonts/cache)
+configure_file(${PROJECT_SOURCE_DIR}/data/fonts/fonts.conf.in ${QELEMF_FONTS_CONF} @ONLY)
+
+# ctest reads this before it runs anything, and every test inherits the variable.
+if(NOT WIN32)
+  file(WRITE ${CMAKE_BINARY_DIR}/fonts/ctest-environment.cmake
+       "set(ENV{FONTCONFIG_FILE} \"${QELEMF_FONTS_CONF}\")\n")
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY TEST_INCLUDE_FILES
+               ${CMAKE_BINARY_DIR}/fonts/ctest-environment.cmake)
+endif()
