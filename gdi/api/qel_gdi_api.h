@@ -1120,6 +1120,26 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, L
                         UINT count, const INT* dx) noexcept;
 BOOL WINAPI ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR text,
                         UINT count, const INT* dx) noexcept;
+BOOL WINAPI TextOutW(HDC hdc, int x, int y, LPCWSTR text, int count) noexcept;
+BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR text, int count) noexcept;
+typedef struct tagPOLYTEXTW {
+  int x, y;
+  UINT n;
+  LPCWSTR lpstr;
+  UINT uiFlags;
+  RECT rcl;
+  INT* pdx;
+} POLYTEXTW;
+typedef struct tagPOLYTEXTA {
+  int x, y;
+  UINT n;
+  LPCSTR lpstr;
+  UINT uiFlags;
+  RECT rcl;
+  INT* pdx;
+} POLYTEXTA;
+BOOL WINAPI PolyTextOutW(HDC hdc, const POLYTEXTW* texts, int count) noexcept;
+BOOL WINAPI PolyTextOutA(HDC hdc, const POLYTEXTA* texts, int count) noexcept;
 HFONT WINAPI ExtCreateFontIndirectW(const ENUMLOGFONTEXDVW* font) noexcept;
 BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW metrics) noexcept;
 BOOL WINAPI GetTextMetricsA(HDC hdc, LPTEXTMETRICA metrics) noexcept;

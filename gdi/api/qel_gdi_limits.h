@@ -27,6 +27,10 @@ inline constexpr uint32_t kMaxPaletteEntries = 65535;
 inline constexpr size_t kMaxPointsPerCall = size_t{1} << 20;
 inline constexpr size_t kMaxFiguresPerCall = size_t{1} << 18;
 
+// Characters in one text output call: far beyond any real line, small enough that the per-glyph
+// layout arrays of one call stay a few megabytes.
+inline constexpr size_t kMaxTextCharsPerCall = size_t{1} << 16;
+
 // Points one path may collect between BeginPath and EndPath (after Bezier flattening).
 inline constexpr size_t kMaxPathPoints = size_t{1} << 22;
 

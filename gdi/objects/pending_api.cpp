@@ -1,4 +1,4 @@
-// Entry points whose full behaviour is still to come (curves, paths, text, masked and alpha blits).
+// Entry points whose full behaviour is still to come (curves, paths, masked and alpha blits).
 // Each is safe: it validates its DC, keeps the state GDI would change, and reports failure where it
 // cannot yet draw, so a player skips the record instead of drawing something wrong.
 #include <cmath>
@@ -79,39 +79,6 @@ BOOL WINAPI FlattenPath(HDC) noexcept { return FALSE; }
 BOOL WINAPI WidenPath(HDC) noexcept { return FALSE; }
 int WINAPI GetPath(HDC, LPPOINT, LPBYTE, int) noexcept { return -1; }
 HRGN WINAPI PathToRegion(HDC) noexcept { return nullptr; }
-
-namespace {
-// ETO_OPAQUE paints the rectangle with the background colour even before glyphs exist here.
-BOOL OpaqueTextBox(HDC hdc, UINT options, const RECT* rect) {
-  auto dc = GetDc(hdc);
-  if (!dc) return FALSE;
-  if ((options & ETO_OPAQUE) && rect) {
-    HBRUSH b = CreateSolidBrush(dc->state.bk_color);
-    if (!b) return FALSE;
-    HGDIOBJ old_brush = SelectObject(hdc, b);
-    HGDIOBJ old_pen = SelectObject(hdc, GetStockObject(NULL_PEN));
-    const int old_rop = SetROP2(hdc, R2_COPYPEN);
-    const int old_mode = SetGraphicsMode(hdc, GM_COMPATIBLE);
-    // NULL_PEN rectangles leave out the last row and column; ask for one more of each.
-    Rectangle(hdc, rect->left, rect->top, rect->right + 1, rect->bottom + 1);
-    SetGraphicsMode(hdc, old_mode);
-    SetROP2(hdc, old_rop);
-    SelectObject(hdc, old_pen);
-    SelectObject(hdc, old_brush);
-    DeleteObject(b);
-  }
-  return TRUE;
-}
-}  // namespace
-
-BOOL WINAPI ExtTextOutW(HDC hdc, int, int, UINT options, const RECT* rect, LPCWSTR, UINT,
-                        const INT*) noexcept {
-  return OpaqueTextBox(hdc, options, rect);
-}
-BOOL WINAPI ExtTextOutA(HDC hdc, int, int, UINT options, const RECT* rect, LPCSTR, UINT,
-                        const INT*) noexcept {
-  return OpaqueTextBox(hdc, options, rect);
-}
 
 BOOL WINAPI MaskBlt(HDC, int, int, int, int, HDC, int, int, HBITMAP, int, int, DWORD) noexcept { return FALSE; }
 BOOL WINAPI PlgBlt(HDC, const POINT*, HDC, int, int, int, int, HBITMAP, int, int) noexcept { return FALSE; }

@@ -13,6 +13,7 @@
 #include "emf_limits.h"
 #include "emf_stats_internal.h"
 #include "qel_gdi_limits.h"
+#include "text_out.h"
 
 namespace qel::gdi {
 namespace {
@@ -909,61 +910,129 @@ bool EmfPlayer::PlayShapeRecord(const EmfRecord& r) {
     }
     case EMR_EXTTEXTOUTW:
     case EMR_EXTTEXTOUTA:
+    case EMR_POLYTEXTOUTW:
+    case EMR_POLYTEXTOUTA:
       return PlayTextRecord(r);
+    case EMR_SMALLTEXTOUT:
+      return PlaySmallTextRecord(r);
     default:
       return false;
   }
 }
 
 bool EmfPlayer::PlayTextRecord(const EmfRecord& r) {
-  // rclBounds, iGraphicsMode, exScale, eyScale, then the text: reference point, character count,
-  // string offset, options, clip/opaque rectangle, widths offset (offsets from the record's start).
+  // EXTTEXTOUT and POLYTEXTOUT: rclBounds, iGraphicsMode, exScale, eyScale, then one text block (or
+  // a count of them). The scales restate the recording's mapping and are not used in playback
+  // (measured: changing them changes no pixel); the record's graphics mode decides how glyphs follow
+  // the mapping.
   ByteReader in(r.params, r.param_bytes);
-  RECT bounds{}, box{};
-  POINT origin{};
-  uint32_t graphics_mode = 0, count = 0, off_string = 0, options = 0, off_dx = 0;
+  RECT bounds{};
+  uint32_t graphics_mode = 0, strings = 1;
   float ex = 0, ey = 0;
-  if (!ReadRect(in, &bounds) || !in.U32(&graphics_mode) || !in.F32(&ex) || !in.F32(&ey) ||
-      !ReadPoint(in, &origin) || !in.U32(&count) || !in.U32(&off_string) || !in.U32(&options) ||
-      !ReadRect(in, &box) || !in.U32(&off_dx)) {
+  if (!ReadRect(in, &bounds) || !in.U32(&graphics_mode) || !in.F32(&ex) || !in.F32(&ey)) {
     CountBadRecord();
     return true;
   }
-  const bool wide = r.type == EMR_EXTTEXTOUTW;
+  const bool wide = r.type == EMR_EXTTEXTOUTW || r.type == EMR_POLYTEXTOUTW;
+  const bool poly = r.type == EMR_POLYTEXTOUTA || r.type == EMR_POLYTEXTOUTW;
+  if (poly && (!in.U32(&strings) || in.remaining() / kEmrTextBytes < strings)) {
+    CountBadRecord();
+    return true;
+  }
+  for (uint32_t i = 0; i < strings; ++i) {
+    if (!PlayEmrText(r, in, wide, graphics_mode != GM_ADVANCED)) return true;
+  }
+  return true;
+}
+
+// One EMRTEXT block at the reader's position: reference point, character count, string offset,
+// options, clip / opaque rectangle, widths offset (offsets from the record's start). A block that
+// points outside the record counts the record as bad and ends it.
+bool EmfPlayer::PlayEmrText(const EmfRecord& r, ByteReader& in, bool wide, bool compatible) {
+  RECT box{};
+  POINT origin{};
+  uint32_t count = 0, off_string = 0, options = 0, off_dx = 0;
+  if (!ReadPoint(in, &origin) || !in.U32(&count) || !in.U32(&off_string) || !in.U32(&options) ||
+      !ReadRect(in, &box) || !in.U32(&off_dx)) {
+    CountBadRecord();
+    return false;
+  }
   ByteReader whole(r.params - 8, r.size);
   const uint8_t* text = nullptr;
   const uint8_t* dx = nullptr;
-  const uint64_t text_bytes = uint64_t{count} * (wide ? 2 : 1);
-  if (count > kMaxPointsPerCall || !whole.Span(off_string, static_cast<size_t>(text_bytes), &text) ||
-      (off_dx != 0 && !whole.Span(off_dx, size_t{count} * 4, &dx))) {
+  const size_t unit = wide ? 2 : 1;
+  // ETO_PDY widths come in (x, y) pairs.
+  const size_t per_char = (options & ETO_PDY) ? 8 : 4;
+  if (count > kMaxTextCharsPerCall || !whole.Span(off_string, size_t{count} * unit, &text) ||
+      (off_dx != 0 && count != 0 && !whole.Span(off_dx, size_t{count} * per_char, &dx))) {
     CountBadRecord();
-    return true;
+    return false;
   }
-  std::vector<WCHAR> wchars(wide ? count : 0);
-  std::vector<CHAR> chars(wide ? 0 : count);
-  std::vector<INT> widths(dx ? count : 0);
-  ByteReader t(text, static_cast<size_t>(text_bytes));
-  for (WCHAR& c : wchars) t.U16(&c);
-  for (CHAR& c : chars) {
-    uint8_t b = 0;
-    t.U8(&b);
-    c = static_cast<CHAR>(b);
-  }
-  ByteReader d(dx, dx ? size_t{count} * 4 : 0);
+  std::vector<INT> widths(dx ? count * (per_char / 4) : 0);
+  ByteReader d(dx, dx ? widths.size() * 4 : 0);
   for (INT& w : widths) {
     int32_t v = 0;
     d.I32(&v);
     w = v;
   }
+  auto dc = GetDc(hdc_);
+  if (!dc) return false;
   const RECT* rect = (options & (ETO_OPAQUE | ETO_CLIPPED)) ? &box : nullptr;
-  const BOOL ok = wide ? ExtTextOutW(hdc_, origin.x, origin.y, options, rect, wchars.data(), count,
-                                     dx ? widths.data() : nullptr)
-                       : ExtTextOutA(hdc_, origin.x, origin.y, options, rect, chars.data(), count,
-                                     dx ? widths.data() : nullptr);
-  // Glyphs are not drawn by the layer yet; only the opaque box is. Count the record either way
-  // until text lands, so hosts can see what a file needed.
-  (void)ok;
-  CountSkippedRecord(r.type);
+  const INT* widths_or_null = dx ? widths.data() : nullptr;
+  bool ok = false;
+  if (wide) {
+    std::vector<char16_t> chars(count);
+    ByteReader t(text, size_t{count} * 2);
+    for (char16_t& c : chars) {
+      uint16_t v = 0;
+      t.U16(&v);
+      c = v;
+    }
+    ok = text::DrawText(*dc, origin.x, origin.y, options, rect, chars.data(), count, widths_or_null, compatible);
+  } else {
+    ok = text::DrawTextBytes(*dc, origin.x, origin.y, options, rect, reinterpret_cast<const char*>(text), count,
+                             widths_or_null, compatible);
+  }
+  if (!ok) CountSkippedRecord(r.type);
+  return true;
+}
+
+// SMALLTEXTOUT: x, y, cChars, fuOptions, iGraphicsMode, exScale, eyScale, the clip / opaque rectangle
+// unless ETO_NO_RECT, then the characters: 16-bit, or with ETO_SMALL_CHARS the low bytes of 16-bit
+// code units. No widths: the font's advances lay it out.
+bool EmfPlayer::PlaySmallTextRecord(const EmfRecord& r) {
+  constexpr uint32_t kEtoNoRect = 0x0100;
+  constexpr uint32_t kEtoSmallChars = 0x0200;
+  ByteReader in(r.params, r.param_bytes);
+  POINT origin{};
+  uint32_t count = 0, options = 0, graphics_mode = 0;
+  float ex = 0, ey = 0;
+  RECT box{};
+  if (!ReadPoint(in, &origin) || !in.U32(&count) || !in.U32(&options) || !in.U32(&graphics_mode) ||
+      !in.F32(&ex) || !in.F32(&ey) || (!(options & kEtoNoRect) && !ReadRect(in, &box))) {
+    CountBadRecord();
+    return true;
+  }
+  const size_t unit = (options & kEtoSmallChars) ? 1 : 2;
+  if (count > kMaxTextCharsPerCall || in.remaining() / unit < count) {
+    CountBadRecord();
+    return true;
+  }
+  std::vector<char16_t> chars(count);
+  for (char16_t& c : chars) {
+    uint8_t lo = 0, hi = 0;
+    in.U8(&lo);
+    if (unit == 2) in.U8(&hi);
+    c = static_cast<char16_t>(lo | (hi << 8));
+  }
+  auto dc = GetDc(hdc_);
+  if (!dc) return true;
+  const bool has_rect = !(options & kEtoNoRect) && (options & (ETO_OPAQUE | ETO_CLIPPED));
+  const UINT draw_options = options & ~(kEtoNoRect | kEtoSmallChars);
+  if (!text::DrawText(*dc, origin.x, origin.y, draw_options, has_rect ? &box : nullptr, chars.data(), count,
+                      nullptr, graphics_mode != GM_ADVANCED)) {
+    CountSkippedRecord(r.type);
+  }
   return true;
 }
 

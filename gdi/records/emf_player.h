@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "byte_reader.h"
 #include "emf_file.h"
 #include "mapping.h"
 #include "qel_gdi_api.h"
@@ -51,6 +52,9 @@ class EmfPlayer {
   bool PlayShapeRecord(const EmfRecord& r);
   bool PlayBitmapRecord(const EmfRecord& r);
   bool PlayTextRecord(const EmfRecord& r);
+  bool PlayEmrText(const EmfRecord& r, ByteReader& in, bool wide, bool compatible);
+  bool PlaySmallTextRecord(const EmfRecord& r);
+  static constexpr size_t kEmrTextBytes = 40;  // one EMRTEXT block without its string and widths
 
   void ApplyMapping();
   void StoreObject(uint32_t index, HGDIOBJ object);

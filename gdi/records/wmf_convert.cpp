@@ -11,6 +11,7 @@
 #include "emf_file.h"
 #include "emf_limits.h"
 #include "mapping.h"
+#include "font.h"
 #include "qel_gdi_limits.h"
 #include "transform.h"
 
@@ -72,6 +73,9 @@ enum : uint16_t {
   kMetaDibBitBlt = 0x0940,
   kMetaDibStretchBlt = 0x0B41,
   kMetaStretchDib = 0x0F43,
+  kMetaSetTextCharExtra = 0x0108,
+  kMetaTextOut = 0x0521,
+  kMetaExtTextOut = 0x0A32,
 };
 
 constexpr uint32_t kStockFlag = 0x80000000u;
@@ -104,6 +108,16 @@ struct WmfObject {
   std::vector<uint8_t> params;        // that record's parameters after the object index
   uint32_t emf_index = 0;             // 0 until first selected (written lazily, as recording does)
   uint32_t stock = 0;                 // kStock: the stock object the creation returned
+  LOGFONTW logfont{};                 // kFont: what text is measured with once it is selected
+};
+
+// What the text records depend on, saved and restored with the page by SaveDC / RestoreDC.
+struct WmfTextState {
+  LOGFONTW font{};
+  bool have_font = false;             // false: the DC's default, the stock system font
+  uint16_t align = TA_LEFT | TA_TOP;
+  int32_t char_extra = 0;
+  int32_t break_extra = 0, break_count = 0;
 };
 
 class Converter {
@@ -182,8 +196,13 @@ class Converter {
   void EmitStretchDib(int32_t x, int32_t y, int32_t cx, int32_t cy, int32_t xs, int32_t ys, int32_t cxs,
                       int32_t cys, uint32_t usage, uint32_t rop, const uint8_t* dib, size_t dib_bytes);
   void Finish(std::vector<uint8_t>* emf);
+  void TextRecord(uint16_t function, ByteReader& in);
+  void EmitText(int32_t x, int32_t y, uint16_t options, const RECT* rect, const uint8_t* bytes, size_t count,
+                ByteReader* dx);
 
   DeviceMetrics device_;
+  WmfTextState text_;
+  std::vector<WmfTextState> saved_text_;
   int map_mode_ = MM_ANISOTROPIC;
   SIZE extent_px_{0, 0};
   RECT picture_frame_{0, 0, 0, 0};
@@ -243,6 +262,10 @@ void Converter::Select(uint16_t slot) {
     while (free_index < emf_used_.size() && emf_used_[free_index]) ++free_index;
     Emit(EMR_SELECTPALETTE, {free_index});
     return;
+  }
+  if (o.kind == WmfObject::Kind::kFont) {
+    text_.font = o.logfont;
+    text_.have_font = true;
   }
   if (o.emf_index == 0) {
     o.emf_index = TakeEmfIndex();
@@ -446,7 +469,12 @@ void Converter::Record(uint16_t function, ByteReader& in) {
     case kMetaSetRop2: if (in.U16(&u)) Emit(EMR_SETROP2, {u}); return;
     case kMetaSetPolyFillMode: if (in.U16(&u)) Emit(EMR_SETPOLYFILLMODE, {u}); return;
     case kMetaSetStretchBltMode: if (in.U16(&u)) Emit(EMR_SETSTRETCHBLTMODE, {u}); return;
-    case kMetaSetTextAlign: if (in.U16(&u)) Emit(EMR_SETTEXTALIGN, {u}); return;
+    case kMetaSetTextAlign:
+      if (in.U16(&u)) {
+        text_.align = u;
+        Emit(EMR_SETTEXTALIGN, {u});
+      }
+      return;
     case kMetaSetBkColor: if (in.U32(&color)) Emit(EMR_SETBKCOLOR, {color}); return;
     case kMetaSetTextColor: if (in.U32(&color)) Emit(EMR_SETTEXTCOLOR, {color}); return;
     case kMetaSetWindowOrg:
@@ -498,13 +526,16 @@ void Converter::Record(uint16_t function, ByteReader& in) {
       return;
     case kMetaSaveDc:
       saved_.push_back(page_);
+      saved_text_.push_back(text_);
       Emit(EMR_SAVEDC, {});
       return;
     case kMetaRestoreDc:
       if (in.I16(&a)) {
         if (a < 0 && static_cast<size_t>(-a) <= saved_.size()) {
           page_ = saved_[saved_.size() - static_cast<size_t>(-a)];
+          text_ = saved_text_[saved_text_.size() - static_cast<size_t>(-a)];
           saved_.resize(saved_.size() - static_cast<size_t>(-a));
+          saved_text_.resize(saved_.size());
         }
         Emit(EMR_RESTOREDC, {static_cast<uint32_t>(static_cast<int32_t>(a))});
       }
@@ -572,7 +603,11 @@ void Converter::Record(uint16_t function, ByteReader& in) {
       return;
     case kMetaSetTextJustification:
       // break count, then break extra; the EMF record holds them the other way round
-      if (in.I16(&a) && in.I16(&b)) Emit(EMR_SETTEXTJUSTIFICATION, {static_cast<uint32_t>(b), static_cast<uint32_t>(a)});
+      if (in.I16(&a) && in.I16(&b)) {
+        text_.break_extra = b;
+        text_.break_count = a;
+        Emit(EMR_SETTEXTJUSTIFICATION, {static_cast<uint32_t>(b), static_cast<uint32_t>(a)});
+      }
       return;
     case kMetaOffsetClipRgn:
       if (xy(&a, &b)) Emit(EMR_OFFSETCLIPRGN, {static_cast<uint32_t>(a), static_cast<uint32_t>(b)});
@@ -779,6 +814,20 @@ void Converter::Record(uint16_t function, ByteReader& in) {
           p.I32(v);
         }
         p.Bytes(flags, sizeof flags);
+        LOGFONTW& lf = o.logfont;
+        lf.lfHeight = height;
+        lf.lfWidth = width;
+        lf.lfEscapement = escapement;
+        lf.lfOrientation = orientation;
+        lf.lfWeight = weight;
+        lf.lfItalic = flags[0];
+        lf.lfUnderline = flags[1];
+        lf.lfStrikeOut = flags[2];
+        lf.lfCharSet = flags[3];
+        lf.lfOutPrecision = flags[4];
+        lf.lfClipPrecision = flags[5];
+        lf.lfQuality = flags[6];
+        lf.lfPitchAndFamily = flags[7];
         bool ended = false;
         for (int i = 0; i < LF_FACESIZE; ++i) {
           uint8_t ch = 0;
@@ -786,6 +835,7 @@ void Converter::Record(uint16_t function, ByteReader& in) {
           if (ch == 0) ended = true;
           p.bytes.push_back(ended ? 0 : ch);  // 8-bit names widen as Latin-1
           p.bytes.push_back(0);
+          lf.lfFaceName[i] = ended || i == LF_FACESIZE - 1 ? 0 : ch;
         }
         p.bytes.resize(320, 0);
         o.params = std::move(p.bytes);
@@ -812,11 +862,164 @@ void Converter::Record(uint16_t function, ByteReader& in) {
       return;
     case kMetaRealizePalette:  // not written by the platform's recording (measured)
       return;
+    case kMetaSetTextCharExtra:
+    case kMetaTextOut:
+    case kMetaExtTextOut:
+      TextRecord(function, in);
+      return;
     default:
-      // Escapes (comments among them) write nothing, as recording drops them (probed); text and the
+      // Escapes (comments among them) write nothing, as recording drops them (probed); the
       // remaining drawing records are not converted yet.
       return;
   }
+}
+
+// Text records. SETTEXTCHAREXTRA writes nothing: the extra goes into each text's widths (probed).
+void Converter::TextRecord(uint16_t function, ByteReader& in) {
+  int16_t x = 0, y = 0, count = 0;
+  uint16_t options = 0;
+  switch (function) {
+    case kMetaSetTextCharExtra:
+      if (in.I16(&count)) text_.char_extra = count;
+      return;
+    case kMetaTextOut: {
+      // count, the string padded to a word, y, x
+      const uint8_t* bytes = nullptr;
+      if (!in.I16(&count) || count < 0) return;
+      const size_t padded = (static_cast<size_t>(count) + 1) & ~size_t{1};
+      if (!in.Span(in.offset(), static_cast<size_t>(count), &bytes) || !in.Seek(in.offset() + std::min(padded, in.remaining())) ||
+          !in.I16(&y) || !in.I16(&x)) {
+        return;
+      }
+      EmitText(x, y, 0, nullptr, bytes, static_cast<size_t>(count), nullptr);
+      return;
+    }
+    case kMetaExtTextOut: {
+      // y, x, count, options, the rectangle when clipped or opaque, the string padded to a word,
+      // then one width per byte when the record has room for them.
+      int16_t r[4] = {};
+      const uint8_t* bytes = nullptr;
+      if (!in.I16(&y) || !in.I16(&x) || !in.I16(&count) || count < 0 || !in.U16(&options)) return;
+      const bool has_rect = (options & (ETO_OPAQUE | ETO_CLIPPED)) != 0;
+      if (has_rect && !(in.I16(&r[0]) && in.I16(&r[1]) && in.I16(&r[2]) && in.I16(&r[3]))) return;
+      if (!in.Span(in.offset(), static_cast<size_t>(count), &bytes)) return;
+      const size_t padded = (static_cast<size_t>(count) + 1) & ~size_t{1};
+      in.Seek(in.offset() + std::min(padded, in.remaining()));
+      const RECT rect{r[0], r[1], r[2], r[3]};
+      ByteReader dx(in.data() + in.offset(), in.remaining());
+      const bool with_dx = count > 0 && in.remaining() / 2 >= static_cast<size_t>(count);
+      EmitText(x, y, options, has_rect ? &rect : nullptr, bytes, static_cast<size_t>(count), with_dx ? &dx : nullptr);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+// Text as the platform's conversion writes it (probed): one EXTTEXTOUTW in GM_COMPATIBLE with the
+// page's scales, the string in UTF-16, widths always present (the font's advances in logical units
+// with the character extra and justification folded in, unless the WMF had its own), and bounds in
+// logical units from the widths and the font's height: one unit past the text on every side the
+// alignment leaves free, the baseline case reaching a height above and the descent below.
+void Converter::EmitText(int32_t x, int32_t y, uint16_t options, const RECT* rect, const uint8_t* bytes,
+                         size_t count, ByteReader* dx) {
+  std::u16string wide;
+  std::vector<uint32_t> first_byte;
+  const BYTE charset = text_.have_font ? static_cast<BYTE>(text_.font.lfCharSet) : ANSI_CHARSET;
+  if (charset == SYMBOL_CHARSET) {
+    // Symbol text widens byte for byte (the font maps U+0020..U+00FF itself).
+    for (size_t i = 0; i < count; ++i) {
+      wide.push_back(bytes[i]);
+      first_byte.push_back(static_cast<uint32_t>(i));
+    }
+  } else if (!text::CodePageToUtf16(text::CodePageOfCharset(charset), reinterpret_cast<const char*>(bytes), count,
+                                    &wide, &first_byte)) {
+    return;
+  }
+  const Matrix page = page_.ToMatrix();
+  text::FontRequest request;
+  if (text_.have_font) {
+    request.logfont = text_.font;
+  } else if (GetObjectW(GetStockObject(SYSTEM_FONT), sizeof request.logfont, &request.logfont) == 0) {
+    return;
+  }
+  request.device = Matrix{page.m11, 0, 0, page.m22, 0, 0};
+  std::shared_ptr<const text::RealizedFont> font = text::RealizeFont(request);
+  if (!font) return;  // without metrics there is nothing to size the text with
+  const double sx = std::fabs(page.m11) > 0 ? std::fabs(page.m11) : 1.0;
+  const double sy = std::fabs(page.m22) > 0 ? std::fabs(page.m22) : 1.0;
+  const TEXTMETRICW& tm = font->Metrics();
+
+  std::vector<int32_t> widths(wide.size(), 0);
+  int32_t break_index = 0;
+  for (size_t i = 0; i < wide.size(); ++i) {
+    if (dx != nullptr) {
+      // One width per byte: a character of two bytes moves by both.
+      const size_t to = i + 1 < wide.size() ? first_byte[i + 1] : count;
+      for (size_t b = first_byte[i]; b < to; ++b) {
+        int16_t w = 0;
+        if (dx->I16(&w)) widths[i] += w;
+      }
+      continue;
+    }
+    const double advance = font->Advance(font->GlyphIndex(wide[i])).device / sx;
+    int32_t w = static_cast<int32_t>(std::floor(advance + 0.5)) + text_.char_extra;
+    if (text_.break_count > 0 && wide[i] == tm.tmBreakChar) {
+      w += text_.break_extra / text_.break_count + (break_index < text_.break_extra % text_.break_count ? 1 : 0);
+      ++break_index;
+    }
+    widths[i] = w;
+  }
+  int64_t total = 0;
+  for (int32_t w : widths) total += w;
+  const int32_t width = static_cast<int32_t>(std::clamp<int64_t>(total, -(int64_t{1} << 30), int64_t{1} << 30));
+  const int32_t height = wide.empty() ? 0 : static_cast<int32_t>(std::floor(tm.tmHeight / sy + 0.5));
+  const int32_t descent = wide.empty() ? 0 : static_cast<int32_t>(std::floor(tm.tmDescent / sy + 0.5));
+  RECT box{x, y, x + width + 1, y + height + 1};
+  switch (text_.align & TA_CENTER) {
+    case TA_RIGHT: box.left = x - width - 1; box.right = x; break;
+    case TA_CENTER: box.left = x - width / 2 - 1; box.right = x + width / 2 + 1; break;
+    default: break;
+  }
+  switch (text_.align & TA_BASELINE) {
+    case TA_BOTTOM: box.top = y - height - 1; box.bottom = y; break;
+    case TA_BASELINE: box.top = y - height - 1; box.bottom = y + descent + 1; break;
+    default: break;
+  }
+  Bound(box.left, box.top);
+  Bound(box.right, box.bottom);
+  Bound(box.left, box.bottom);
+  Bound(box.right, box.top);
+
+  const uint32_t chars = static_cast<uint32_t>(wide.size());
+  constexpr uint32_t kTextOffset = 76;  // header, bounds, mode, scales and the EMRTEXT block
+  const uint32_t string_bytes = (chars * 2 + 3) & ~3u;
+  size_t start = 0;
+  Begin(EMR_EXTTEXTOUTW, &start);
+  for (LONG v : {box.left, box.top, box.right, box.bottom}) body_.I32(v);
+  body_.U32(GM_COMPATIBLE);
+  const double mm_x = device_.horz_res > 0 ? 100.0 * device_.horz_size / device_.horz_res : 0;
+  const double mm_y = device_.vert_res > 0 ? 100.0 * device_.vert_size / device_.vert_res : 0;
+  for (float f : {static_cast<float>(mm_x * page.m11), static_cast<float>(mm_y * page.m22)}) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &f, sizeof bits);
+    body_.U32(bits);
+  }
+  body_.I32(x);
+  body_.I32(y);
+  body_.U32(chars);
+  body_.U32(kTextOffset);
+  body_.U32(options);
+  const RECT r = rect ? *rect : RECT{0, 0, 0, 0};
+  for (LONG v : {r.left, r.top, r.right, r.bottom}) body_.I32(v);
+  body_.U32(kTextOffset + string_bytes);
+  for (char16_t c : wide) {
+    body_.bytes.push_back(static_cast<uint8_t>(c));
+    body_.bytes.push_back(static_cast<uint8_t>(c >> 8));
+  }
+  body_.Pad4();
+  for (int32_t w : widths) body_.I32(w);
+  End(start);
 }
 
 void Converter::Finish(std::vector<uint8_t>* emf) {

@@ -1,0 +1,370 @@
+// Text output: lays a string out with the realised font's advances (or the caller's widths), the
+// DC's character extra and justification, places it by the text alignment, then paints the opaque
+// rectangle, the background cell, the glyph coverage and the underline / strikeout bars into the
+// selected DIB within the clip. Glyph shapes and metrics are the font room's (font.h).
+#include "text_out.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "dc.h"
+#include "font.h"
+#include "glyph_blend.h"
+#include "qel_gdi_limits.h"
+#include "raster.h"
+
+namespace qel::gdi::text {
+namespace {
+
+struct Vec {
+  double x = 0, y = 0;
+};
+
+// Nearest device pixel, held inside the coordinate range so absurd widths or transforms from a file
+// can never overflow an integer (NaN lands on the low end).
+LONG Round(double v) {
+  constexpr double kLimit = 1 << 30;
+  const double r = std::floor(v + 0.5);
+  if (!(r > -kLimit)) return -static_cast<LONG>(kLimit);
+  if (r > kLimit) return static_cast<LONG>(kLimit);
+  return static_cast<LONG>(r);
+}
+
+// PALETTEINDEX colours take the DC palette's entry; DIBINDEX passes through for the surface.
+COLORREF ResolveColor(const Dc& dc, COLORREF c) {
+  if ((c & 0xFFFF0000u) == kDibIndexTag) return c;
+  if ((c >> 24) == 0x01) {
+    if (!dc.state.palette || dc.state.palette->entries.empty()) return 0;
+    const auto& e = dc.state.palette->entries;
+    const size_t i = (c & 0xFFFF) < e.size() ? (c & 0xFFFF) : 0;
+    return RGB(e[i].peRed, e[i].peGreen, e[i].peBlue);
+  }
+  return c & 0x00FFFFFFu;
+}
+
+// Directions of one call's text in device space, and how a logical distance along them maps there.
+class TextFrame {
+ public:
+  TextFrame(const Dc& dc, const RealizedFont& font, bool compatible) : m_(dc.WorldToDevice()) {
+    font.BaselineDirection(&base_.x, &base_.y);
+    font.DownDirection(&down_.x, &down_.y);
+    advanced_ = !compatible;
+    const double e = (dc.state.font ? dc.state.font->logfont.lfEscapement : 0) * 3.14159265358979323846 / 1800.0;
+    logical_base_ = {std::cos(e), -std::sin(e)};
+    logical_up_ = {-std::sin(e), -std::cos(e)};
+  }
+
+  // Device vector of a logical offset: `along` the baseline and `up` across it. Under GM_COMPATIBLE
+  // the text keeps its own device orientation, so only the mapping's scale magnitudes apply; under
+  // GM_ADVANCED the whole world-to-device transform does.
+  Vec Logical(double along, double up) const {
+    if (!advanced_) {
+      const double sx = std::fabs(m_.m11), sy = std::fabs(m_.m22);
+      return {base_.x * along * sx - down_.x * up * sy, base_.y * along * sx - down_.y * up * sy};
+    }
+    const double lx = logical_base_.x * along + logical_up_.x * up;
+    const double ly = logical_base_.y * along + logical_up_.y * up;
+    return {m_.m11 * lx + m_.m21 * ly, m_.m12 * lx + m_.m22 * ly};
+  }
+  // Device vector of a device distance along the baseline.
+  Vec Device(double along) const { return {base_.x * along, base_.y * along}; }
+  Vec Down(double d) const { return {down_.x * d, down_.y * d}; }
+  const Vec& base() const { return base_; }
+  const Matrix& matrix() const { return m_; }
+
+ private:
+  Matrix m_;
+  Vec base_{1, 0}, down_{0, 1};
+  Vec logical_base_{1, 0}, logical_up_{0, -1};
+  bool advanced_ = false;
+};
+
+// A filled device polygon (background cells, opaque boxes, underline bars) in one solid colour.
+void FillQuad(const DibSurface& surface, const ClipRects& clip, const Vec (&corners)[4], uint32_t pixel) {
+  POINT pts[4];
+  for (int i = 0; i < 4; ++i) pts[i] = {Round(corners[i].x), Round(corners[i].y)};
+  BrushFill fill{};
+  fill.kind = BrushFill::Kind::kSolid;
+  fill.solid = pixel;
+  // An axis-aligned box is a rectangle fill: corners are exclusive on the right and bottom.
+  if (pts[0].y == pts[1].y && pts[2].y == pts[3].y && pts[0].x == pts[3].x && pts[1].x == pts[2].x) {
+    const RECT r{std::min(pts[0].x, pts[1].x), std::min(pts[0].y, pts[3].y), std::max(pts[0].x, pts[1].x),
+                 std::max(pts[0].y, pts[3].y)};
+    FillRects(surface, clip, &r, 1, fill, R2_COPYPEN);
+    return;
+  }
+  const INT count = 4;
+  FillPolygon(surface, clip, pts, &count, 1, ALTERNATE, fill, R2_COPYPEN);
+}
+
+// Paints one glyph's coverage at device (x, y) (its pixel (0, 0)), clipped to the visible rectangles.
+void PaintGlyph(const DibSurface& surface, const Region& clip, const GlyphBitmap& g, int32_t x, int32_t y,
+                COLORREF color, uint32_t pixel) {
+  if (g.coverage.empty() || g.width <= 0 || g.height <= 0) return;
+  const RECT box{x, y, x + g.width, y + g.height};
+  const int r = GetRValue(color), gr = GetGValue(color), b = GetBValue(color);
+  const bool indexed = (color & 0xFFFF0000u) == kDibIndexTag;
+  for (const RECT& c : clip.Rects()) {
+    const RECT v{std::max({box.left, c.left, LONG{0}}), std::max({box.top, c.top, LONG{0}}),
+                 std::min({box.right, c.right, static_cast<LONG>(surface.width)}),
+                 std::min({box.bottom, c.bottom, static_cast<LONG>(surface.height)})};
+    if (v.left >= v.right || v.top >= v.bottom) continue;
+    for (LONG py = v.top; py < v.bottom; ++py) {
+      const uint8_t* row = g.coverage.data() + static_cast<size_t>(py - y) * static_cast<size_t>(g.width);
+      for (LONG px = v.left; px < v.right; ++px) {
+        const unsigned cov = row[px - x];
+        if (cov == 0) continue;
+        if (g.max_level <= 1 || indexed || surface.bit_count <= 8) {
+          WritePixel(surface, px, py, pixel);
+          continue;
+        }
+        // Grey coverage mixes the text colour into what is there, channel by channel.
+        const uint8_t level = static_cast<uint8_t>(std::min<unsigned>(cov * kGreyMaxLevel / g.max_level, kGreyMaxLevel));
+        if (level < 2) continue;
+        const COLORREF under = PixelToColor(surface, ReadPixel(surface, px, py));
+        WritePixel(surface, px, py,
+                   ColorToPixel(surface, RGB(BlendCoverage(static_cast<uint8_t>(r), GetRValue(under), level),
+                                             BlendCoverage(static_cast<uint8_t>(gr), GetGValue(under), level),
+                                             BlendCoverage(static_cast<uint8_t>(b), GetBValue(under), level))));
+      }
+    }
+  }
+}
+
+}  // namespace
+
+// Every option the layer honours; ETO_RTLREADING and ETO_IGNORELANGUAGE lay out left to right.
+bool DrawText(Dc& dc, int x, int y, UINT options, const RECT* rect, const char16_t* text, size_t count,
+              const INT* dx, bool compatible) {
+  if (count > 0 && text == nullptr) return false;
+  if (count > kMaxTextCharsPerCall) return false;
+  // Glyph outlines do not join paths here; the call fails as a path-less device would refuse it.
+  if (PathRecording(dc)) return false;
+  const bool update_cp = (dc.state.text_align & TA_UPDATECP) != 0;
+  const POINT reference = update_cp ? dc.state.current_position : POINT{x, y};
+
+  DibSurface surface{};
+  const bool drawable = dc.Surface(&surface);  // false for the screen: nothing to draw on
+  Region clip = dc.EffectiveClip();
+  RECT device_rect{0, 0, 0, 0};
+  if (rect != nullptr && (options & (ETO_OPAQUE | ETO_CLIPPED))) {
+    const POINT a = dc.ToDevice(rect->left, rect->top), b = dc.ToDevice(rect->right, rect->bottom);
+    device_rect = {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+  }
+  const COLORREF bk = ResolveColor(dc, dc.state.bk_color);
+  const COLORREF fg = ResolveColor(dc, dc.state.text_color);
+  const uint32_t bk_pixel = drawable ? ColorToPenPixel(surface, bk, bk) : 0;
+  const uint32_t fg_pixel = drawable ? ColorToPenPixel(surface, fg, bk) : 0;
+  std::vector<RECT> rects = clip.Rects();
+  ClipRects view{rects.data(), rects.size()};
+  // The opaque rectangle is painted even when no glyph can be.
+  if (drawable && (options & ETO_OPAQUE) && rect != nullptr) {
+    const Vec box[4] = {{static_cast<double>(device_rect.left), static_cast<double>(device_rect.top)},
+                        {static_cast<double>(device_rect.right), static_cast<double>(device_rect.top)},
+                        {static_cast<double>(device_rect.right), static_cast<double>(device_rect.bottom)},
+                        {static_cast<double>(device_rect.left), static_cast<double>(device_rect.bottom)}};
+    FillQuad(surface, view, box, bk_pixel);
+  }
+  FontRequest request = RequestFor(dc);
+  request.advanced = !compatible;
+  std::shared_ptr<const RealizedFont> font = RealizeFont(request);
+  if (!font) return false;
+  const TEXTMETRICW& tm = font->Metrics();
+  const TextFrame frame(dc, *font, compatible);
+  double ox = 0, oy = 0;
+  TransformPoint(frame.matrix(), reference.x, reference.y, &ox, &oy);
+
+  // Pen positions of every glyph origin relative to the reference point, then the end of the run.
+  std::vector<uint16_t> glyphs(count);
+  std::vector<Vec> pens(count + 1);
+  const bool pdy = (options & ETO_PDY) != 0;
+  const int extra = dc.state.text_char_extra;
+  const int breaks = dc.state.text_break_count, break_extra = dc.state.text_break_extra;
+  int break_index = 0;
+  double device_along = 0, logical_along = 0, logical_up = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const Vec d = frame.Device(device_along), l = frame.Logical(logical_along, logical_up);
+    pens[i] = {d.x + l.x, d.y + l.y};
+    glyphs[i] = (options & ETO_GLYPH_INDEX) ? static_cast<uint16_t>(text[i]) : font->GlyphIndex(text[i]);
+    if (dx != nullptr) {
+      logical_along += pdy ? dx[2 * i] : dx[i];
+      if (pdy) logical_up += dx[2 * i + 1];
+      continue;
+    }
+    device_along += font->Advance(glyphs[i]).device;
+    logical_along += extra;
+    if (breaks > 0 && !(options & ETO_GLYPH_INDEX) && text[i] == tm.tmBreakChar) {
+      // The break extra spreads over the break characters, the remainder going to the first ones.
+      logical_along += break_extra / breaks + (break_index < break_extra % breaks ? 1 : 0);
+      ++break_index;
+    }
+  }
+  {
+    const Vec d = frame.Device(device_along), l = frame.Logical(logical_along, logical_up);
+    pens[count] = {d.x + l.x, d.y + l.y};
+  }
+  const Vec width = pens[count];
+
+  // The alignment moves the run so the reference point sits where the flags say.
+  Vec shift{0, 0};
+  switch (dc.state.text_align & TA_CENTER) {
+    case TA_RIGHT: shift = {-width.x, -width.y}; break;
+    case TA_CENTER: shift = {-width.x / 2, -width.y / 2}; break;
+    default: break;
+  }
+  switch (dc.state.text_align & TA_BASELINE) {
+    case TA_BASELINE: break;
+    case TA_BOTTOM: {
+      const Vec v = frame.Down(-tm.tmDescent);
+      shift = {shift.x + v.x, shift.y + v.y};
+      break;
+    }
+    default: {
+      const Vec v = frame.Down(tm.tmAscent);
+      shift = {shift.x + v.x, shift.y + v.y};
+      break;
+    }
+  }
+  const Vec start{ox + shift.x, oy + shift.y};
+
+  if (update_cp) {
+    // The current position ends where the next run continues: after the text for TA_LEFT, before
+    // it for TA_RIGHT, unmoved for TA_CENTER.
+    const UINT h = dc.state.text_align & TA_CENTER;
+    if (h != TA_CENTER) {
+      const double sign = h == TA_RIGHT ? -1 : 1;
+      Matrix inverse;
+      if (Invert(frame.matrix(), &inverse)) {
+        double lx = 0, ly = 0;
+        TransformPoint(inverse, ox + sign * width.x, oy + sign * width.y, &lx, &ly);
+        dc.state.current_position = {Round(lx), Round(ly)};
+      }
+    }
+  }
+
+  if (!drawable) return true;
+  if ((options & ETO_CLIPPED) && rect != nullptr) {
+    clip.IntersectRect(device_rect);
+    rects = clip.Rects();
+    view = {rects.data(), rects.size()};
+  }
+  if (count == 0 || clip.IsEmpty()) return true;
+
+  // The text's own cell in OPAQUE mode: the run's width from the ascent down to the descent.
+  auto band = [&](double from_base, double thickness, uint32_t pixel) {
+    const Vec a = frame.Down(from_base), b = frame.Down(from_base + thickness);
+    const Vec quad[4] = {{start.x + a.x, start.y + a.y},
+                         {start.x + width.x + a.x, start.y + width.y + a.y},
+                         {start.x + width.x + b.x, start.y + width.y + b.y},
+                         {start.x + b.x, start.y + b.y}};
+    FillQuad(surface, view, quad, pixel);
+  };
+  if (dc.state.bk_mode == OPAQUE) band(-tm.tmAscent, tm.tmHeight, bk_pixel);
+
+  for (size_t i = 0; i < count; ++i) {
+    const std::shared_ptr<const GlyphBitmap> g = font->Glyph(glyphs[i]);
+    if (!g) continue;
+    const LONG gx = Round(start.x + pens[i].x), gy = Round(start.y + pens[i].y);
+    PaintGlyph(surface, clip, *g, gx + g->left, gy + g->top, fg, fg_pixel);
+  }
+  if (tm.tmUnderlined) {
+    const LineGeometry u = font->Underline();
+    band(u.offset, u.thickness, fg_pixel);
+  }
+  if (tm.tmStruckOut) {
+    const LineGeometry s = font->Strikeout();
+    band(s.offset, s.thickness, fg_pixel);
+  }
+  return true;
+}
+
+}  // namespace qel::gdi::text
+
+using namespace qel::gdi;
+
+BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT count,
+                        const INT* dx) noexcept {
+  auto dc = GetDc(hdc);
+  if (!dc) return FALSE;
+  return text::DrawText(*dc, x, y, options, rect, reinterpret_cast<const char16_t*>(text), count, dx,
+                        dc->state.graphics_mode != GM_ADVANCED)
+             ? TRUE
+             : FALSE;
+}
+
+namespace qel::gdi::text {
+
+bool DrawTextBytes(Dc& dc, int x, int y, UINT options, const RECT* rect, const char* text, size_t count,
+                   const INT* dx, bool compatible) {
+  if (count > 0 && text == nullptr) return false;
+  if (count > kMaxTextCharsPerCall) return false;
+  // Glyph indices are bytes here; everything else is text in the code page of the font's charset.
+  if (options & ETO_GLYPH_INDEX) {
+    std::vector<char16_t> indices(count);
+    for (size_t i = 0; i < count; ++i) indices[i] = static_cast<uint8_t>(text[i]);
+    return DrawText(dc, x, y, options, rect, indices.data(), count, dx, compatible);
+  }
+  const BYTE charset = dc.state.font ? dc.state.font->logfont.lfCharSet : ANSI_CHARSET;
+  std::u16string wide;
+  std::vector<uint32_t> first_byte;
+  if (!CodePageToUtf16(CodePageOfCharset(charset), text, count, &wide, &first_byte)) return false;
+  std::vector<INT> widths;
+  if (dx != nullptr) {
+    // The widths are per byte; a character of several bytes moves by all of its bytes' widths.
+    const bool pdy = (options & ETO_PDY) != 0;
+    widths.assign(wide.size() * (pdy ? 2 : 1), 0);
+    for (size_t i = 0; i < wide.size(); ++i) {
+      const uint32_t from = first_byte[i];
+      const uint32_t to = i + 1 < wide.size() ? first_byte[i + 1] : count;
+      for (size_t b = from; b < to && b < count; ++b) {
+        if (pdy) {
+          widths[2 * i] += dx[2 * b];
+          widths[2 * i + 1] += dx[2 * b + 1];
+        } else {
+          widths[i] += dx[b];
+        }
+      }
+    }
+  }
+  return DrawText(dc, x, y, options, rect, wide.data(), wide.size(), dx ? widths.data() : nullptr, compatible);
+}
+
+}  // namespace qel::gdi::text
+
+BOOL WINAPI ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count,
+                        const INT* dx) noexcept {
+  auto dc = GetDc(hdc);
+  if (!dc) return FALSE;
+  return text::DrawTextBytes(*dc, x, y, options, rect, text, count, dx, dc->state.graphics_mode != GM_ADVANCED)
+             ? TRUE
+             : FALSE;
+}
+
+BOOL WINAPI TextOutW(HDC hdc, int x, int y, LPCWSTR text, int count) noexcept {
+  if (count < 0) return FALSE;
+  return ExtTextOutW(hdc, x, y, 0, nullptr, text, static_cast<UINT>(count), nullptr);
+}
+
+BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR text, int count) noexcept {
+  if (count < 0) return FALSE;
+  return ExtTextOutA(hdc, x, y, 0, nullptr, text, static_cast<UINT>(count), nullptr);
+}
+
+BOOL WINAPI PolyTextOutW(HDC hdc, const POLYTEXTW* texts, int count) noexcept {
+  if (texts == nullptr || count < 0) return FALSE;
+  for (int i = 0; i < count; ++i) {
+    const POLYTEXTW& t = texts[i];
+    if (!ExtTextOutW(hdc, t.x, t.y, t.uiFlags, &t.rcl, t.lpstr, t.n, t.pdx)) return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL WINAPI PolyTextOutA(HDC hdc, const POLYTEXTA* texts, int count) noexcept {
+  if (texts == nullptr || count < 0) return FALSE;
+  for (int i = 0; i < count; ++i) {
+    const POLYTEXTA& t = texts[i];
+    if (!ExtTextOutA(hdc, t.x, t.y, t.uiFlags, &t.rcl, t.lpstr, t.n, t.pdx)) return FALSE;
+  }
+  return TRUE;
+}
