@@ -1,10 +1,9 @@
-// The host's system services on linux: dlopen, /proc/self/exe, UTF-8 file names, libpng.
+// The host's system services on linux: dlopen, /proc/self/exe, UTF-8 file names, memory files.
 #include <dlfcn.h>
-#include <png.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <climits>
-#include <csetjmp>
 
 #include "cli/host_system.h"
 #include "cli/utf.h"
@@ -53,33 +52,50 @@ std::FILE* OpenFile(const std::string& path, const char* mode) { return std::fop
 
 bool FileNameForPlugin(const std::string& path, std::u16string* name) { return Utf8ToUtf16(path, name); }
 
-bool WritePng(const std::string& path, int32_t width, int32_t height, int channels, const uint8_t* rows,
-              std::string* error) {
-  std::FILE* file = OpenFile(path, "wb");
-  if (file == nullptr) {
-    *error = "cannot create " + path;
+ScratchFile::~ScratchFile() {
+  if (handle >= 0) close(static_cast<int>(handle));
+}
+
+// An anonymous memory file: nothing lands on disk and nothing is left behind by a crash. Its
+// /proc/self/fd name opens exactly these bytes.
+bool MakeScratchFile(const uint8_t* bytes, size_t size, ScratchFile* file, std::string* error) {
+  const int fd = memfd_create("qelemf-input", MFD_CLOEXEC);
+  if (fd < 0) {
+    *error = "cannot make a scratch file for the plug-in";
     return false;
   }
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-  bool ok = false;
-  if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 channels == 4 ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    const size_t stride = static_cast<size_t>(width) * static_cast<size_t>(channels);
-    for (int32_t y = 0; y < height; ++y) {
-      png_write_row(png, const_cast<png_bytep>(rows + static_cast<size_t>(y) * stride));
+  file->handle = fd;
+  for (size_t done = 0; done < size;) {
+    const ssize_t n = write(fd, bytes + done, size - done);
+    if (n <= 0) {
+      *error = "cannot fill the scratch file for the plug-in";
+      return false;
     }
-    png_write_end(png, info);
-    ok = true;
+    done += static_cast<size_t>(n);
   }
-  png_destroy_write_struct(&png, &info);
-  ok = (std::fclose(file) == 0) && ok;
-  if (!ok) *error = "cannot write " + path;
-  return ok;
+  file->path = "/proc/self/fd/" + std::to_string(fd);
+  return true;
+}
+
+ThreadScreen::ThreadScreen(const QelScreenMetrics* metrics) {
+  if (metrics == nullptr) return;
+  qelHostSetThreadScreen(metrics);
+  applied_ = true;
+}
+
+ThreadScreen::~ThreadScreen() {
+  if (applied_) qelHostSetThreadScreen(nullptr);
+}
+
+bool ThreadScreen::Supported() { return true; }
+
+bool IsTerminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
+
+void SetBinary(std::FILE*) {}
+
+unsigned DefaultJobs() {
+  const long n = sysconf(_SC_NPROCESSORS_ONLN);
+  return n > 0 ? static_cast<unsigned>(n) : 1u;
 }
 
 }  // namespace qel::cli

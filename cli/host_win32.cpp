@@ -1,12 +1,11 @@
-// The host's system services on win32: LoadLibraryW, wide file names, stb's PNG encoder.
+// The host's system services on win32: LoadLibraryW, wide file names, temporary files.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
 #include <shellapi.h>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STBI_WRITE_NO_STDIO
-#include <stb_image_write.h>
+#include <fcntl.h>
+#include <io.h>
 
 #include "cli/host_system.h"
 #include "cli/utf.h"
@@ -26,10 +25,6 @@ std::wstring ToWide(const std::string& text) {
   std::u16string utf16;
   if (!Utf8ToUtf16(text, &utf16)) return {};
   return std::wstring(utf16.begin(), utf16.end());
-}
-
-void AppendToFile(void* context, void* data, int size) {
-  std::fwrite(data, 1, static_cast<size_t>(size), static_cast<std::FILE*>(context));
 }
 
 }  // namespace
@@ -82,21 +77,37 @@ std::FILE* OpenFile(const std::string& path, const char* mode) {
 
 bool FileNameForPlugin(const std::string& path, std::u16string* name) { return Utf8ToUtf16(path, name); }
 
-bool WritePng(const std::string& path, int32_t width, int32_t height, int channels, const uint8_t* rows,
-              std::string* error) {
-  std::FILE* file = OpenFile(path, "wb");
-  if (file == nullptr) {
-    *error = "cannot create " + path;
+ScratchFile::~ScratchFile() {
+  if (!path.empty()) DeleteFileW(ToWide(path).c_str());
+}
+
+bool MakeScratchFile(const uint8_t* bytes, size_t size, ScratchFile* file, std::string* error) {
+  wchar_t folder[MAX_PATH + 1] = {};
+  wchar_t name[MAX_PATH + 1] = {};
+  if (GetTempPathW(MAX_PATH, folder) == 0 || GetTempFileNameW(folder, L"qel", 0, name) == 0) {
+    *error = "cannot make a scratch file for the plug-in";
     return false;
   }
-  const int ok = stbi_write_png_to_func(&AppendToFile, file, width, height, channels, rows,
-                                        width * channels);
-  const bool closed = std::fclose(file) == 0;
-  if (ok == 0 || !closed) {
-    *error = "cannot write " + path;
-    return false;
-  }
-  return true;
+  file->path = ToUtf8(name);
+  std::FILE* out = _wfopen(name, L"wb");
+  const bool ok = out != nullptr && std::fwrite(bytes, 1, size, out) == size;
+  if (out != nullptr && std::fclose(out) != 0) return false;
+  if (!ok) *error = "cannot fill the scratch file for the plug-in";
+  return ok;
+}
+
+ThreadScreen::ThreadScreen(const QelScreenMetrics*) {}
+ThreadScreen::~ThreadScreen() = default;
+bool ThreadScreen::Supported() { return false; }
+
+bool IsTerminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
+
+void SetBinary(std::FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }
+
+unsigned DefaultJobs() {
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  return info.dwNumberOfProcessors > 0 ? info.dwNumberOfProcessors : 1u;
 }
 
 }  // namespace qel::cli

@@ -221,6 +221,22 @@ QEL_PLTFM_API uint32_t QEL_CDECL qelPltfmTraceEnd(void);
 // 0 clears it. Only qelHeapAlloc and qelHeapLock can be made to fail.
 QEL_PLTFM_API void QEL_CDECL qelPltfmFailCall(uint32_t function, uint32_t countdown);
 
+#if !defined(_WIN32)
+// The screen the linux GDI layer reports to drawing on the calling thread (GetDeviceCaps HORZRES,
+// VERTRES, HORZSIZE, VERTSIZE, LOGPIXELSX/Y), before QELEMF_SCREEN and the defaults. A host sets it
+// to render at another resolution; 0 clears it. Values the layer finds implausible are ignored.
+typedef struct QelScreenMetrics {
+  int32_t width_px;
+  int32_t height_px;
+  int32_t width_mm;
+  int32_t height_mm;
+  int32_t dpi;
+} QelScreenMetrics;
+QEL_PLTFM_API void QEL_CDECL qelHostSetThreadScreen(const QelScreenMetrics* metrics);
+// 1 and the metrics when this thread has a screen set, else 0.
+QEL_PLTFM_API int32_t QEL_CDECL qelHostThreadScreen(QelScreenMetrics* metrics);
+#endif
+
 // Largest block qelHeapAlloc hands out; anything larger fails like an exhausted heap.
 enum { kQelHeapMaxBlock = 1u << 30 };
 

@@ -12,4 +12,4 @@ if [ ! -f "$build/build.ninja" ]; then
     -DQELEMF_BUILD_PIXBUF=OFF >"$build/convert.log" 2>&1 || { cat "$build/convert.log" >&2; exit 1; }
 fi
 cmake --build "$build" --target qelemf qelEmf >"$build/convert.log" 2>&1 || { cat "$build/convert.log" >&2; exit 1; }
-exec "$build/bin/qelemf" "$@"
+exec "$build/bin/qelemf" --verbose "$@"

@@ -10,14 +10,15 @@
 # command for root to run and stops.
 set -eu
 
-group_linux="cmake ninja-build g++ pkg-config libpng-dev zlib1g-dev libfreetype-dev libfontconfig-dev"
+group_linux="cmake ninja-build g++ pkg-config libpng-dev zlib1g-dev libminizip-dev libfreetype-dev libfontconfig-dev"
 # The pinned font set of data/fonts/fonts.conf and faces.tsv (metric twins of Arial, Times New Roman,
 # Courier New, Calibri, Cambria; Tahoma, Symbol, Wingdings and the raster faces; one CJK face; DejaVu
 # as the last resort). Both the convert and the test paths need them.
 group_fonts="fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-wine
   fonts-droid-fallback fonts-dejavu-core"
-group_desktop=""
-group_test="libgtest-dev libgmock-dev googletest libstb-dev"
+# The gdk-pixbuf loader and its thumbnailer, and the clients their tests run.
+group_desktop="libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin"
+group_test="libgtest-dev libgmock-dev googletest libstb-dev dpkg-dev"
 group_win32="g++-mingw-w64-i686 mingw-w64-i686-dev libstb-dev wine wine32:i386"
 
 groups="$*"

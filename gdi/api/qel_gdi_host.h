@@ -1,6 +1,6 @@
 // Host-only controls of the linux GDI layer: what the virtual screen reports. The plug-in never
 // includes this; a host that embeds the layer calls it, a host that only loads the plug-in sets
-// QELEMF_SCREEN instead.
+// QELEMF_SCREEN for the whole process, or qelHostSetThreadScreen (qelPltfm) for one thread.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +21,8 @@ struct ScreenMetrics {
 // is not positive or the size exceeds the bitmap limits. Overrides QELEMF_SCREEN.
 bool SetScreenMetrics(const ScreenMetrics& metrics) noexcept;
 
-// The metrics a screen DC taken now would report. Without SetScreenMetrics they come from the
+// The metrics a screen DC taken now would report: the calling thread's qelHostSetThreadScreen first.
+// Without SetScreenMetrics they come from the
 // environment variable QELEMF_SCREEN="WIDTHxHEIGHT@DPI" (e.g. "1920x1080@144"), read each time a
 // screen DC is taken; the millimetre size then follows from the pixels and the dpi (rounded, as
 // the platform derives it). A malformed value is ignored and the defaults apply.

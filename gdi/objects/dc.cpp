@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "handle_table.h"
+#include "host/qel_host.h"
 #include "qel_gdi_limits.h"
 
 namespace qel::gdi {
@@ -116,6 +117,11 @@ bool SetScreenMetrics(const ScreenMetrics& metrics) noexcept {
 }
 
 ScreenMetrics CurrentScreenMetrics() noexcept {
+  QelScreenMetrics host{};
+  if (qelHostThreadScreen(&host) == 1) {
+    const ScreenMetrics m{host.width_px, host.height_px, host.width_mm, host.height_mm, host.dpi};
+    if (Plausible(m)) return m;
+  }
   {
     std::lock_guard<std::mutex> lock(g_screen_mutex);
     if (g_screen_set) return g_screen;
