@@ -15,7 +15,7 @@ group_linux="cmake ninja-build g++ pkg-config libpng-dev zlib1g-dev libminizip-d
 # Courier New, Calibri, Cambria; Tahoma, Symbol, Wingdings and the raster faces; one CJK face; DejaVu
 # as the last resort). Both the convert and the test paths need them.
 group_fonts="fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-wine
-  fonts-droid-fallback fonts-dejavu-core"
+  fonts-droid-fallback fonts-dejavu-core fonts-dejavu-extra"
 # The gdk-pixbuf loader and its thumbnailer, and the clients their tests run.
 group_desktop="libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin"
 group_test="libgtest-dev libgmock-dev googletest libstb-dev dpkg-dev"

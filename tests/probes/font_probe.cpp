@@ -1,0 +1,278 @@
+// Prints how the platform resolves LOGFONT face names: for each request, the face GetTextFaceW
+// reports and the GetTextMetricsW figures, one tab-separated line each, in a fixed order so two
+// runs (Wine with the pinned fonts, our gdi) can be diffed line by line.
+//   font_probe faces     face resolution table (default)
+//   font_probe families  every family EnumFontFamiliesExW lists, with its type and charsets
+//   font_probe pixels    a hash and grey-level count of one line of text per quality setting
+// Draws into a memory DC only; every object it makes is deleted before it moves on.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "qel_gdi_api.h"
+
+namespace {
+
+// Named here because the linux api header spells only the ones the plug-in needs.
+struct Named {
+  int value;
+  const char* name;
+};
+const Named kCharsetNames[] = {
+    {0, "ANSI"},       {1, "DEFAULT"},     {2, "SYMBOL"},  {77, "MAC"},      {128, "SHIFTJIS"},
+    {129, "HANGUL"},   {130, "JOHAB"},     {134, "GB2312"}, {136, "CHINESEBIG5"}, {161, "GREEK"},
+    {162, "TURKISH"},  {163, "VIETNAMESE"}, {177, "HEBREW"}, {178, "ARABIC"},  {186, "BALTIC"},
+    {204, "RUSSIAN"},  {222, "THAI"},      {238, "EASTEUROPE"}, {255, "OEM"},
+};
+const Named kPitchNames[] = {{0, "DEFAULT_PITCH"}, {1, "FIXED_PITCH"}, {2, "VARIABLE_PITCH"}};
+const Named kFamilyNames[] = {{0x00, "FF_DONTCARE"}, {0x10, "FF_ROMAN"}, {0x20, "FF_SWISS"},
+                              {0x30, "FF_MODERN"},   {0x40, "FF_SCRIPT"}, {0x50, "FF_DECORATIVE"}};
+
+const char* NameOf(const Named* names, size_t count, int value) {
+  for (size_t i = 0; i < count; ++i) {
+    if (names[i].value == value) return names[i].name;
+  }
+  return "?";
+}
+const char* CharsetName(int value) {
+  return NameOf(kCharsetNames, sizeof kCharsetNames / sizeof kCharsetNames[0], value);
+}
+
+std::string Utf8(const WCHAR* text, size_t size) {
+  std::string out;
+  for (size_t i = 0; i < size && text[i] != 0; ++i) {
+    uint32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < size && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// The faces the corpus asks for most, the faces fonts-wine brings, aliases the platform keeps,
+// and names nobody has.
+const char16_t* const kFaces[] = {
+    u"Arial", u"System", u"Times New Roman", u"Symbol", u"Tahoma", u"Calibri", u"Segoe UI",
+    u"Courier New", u"Microsoft YaHei UI", u"MS UI Gothic", u"PMingLiU", u"MT Extra", u"Times",
+    u"Fences", u"Carlito", u"Geneva", u"", u"Verdana", u"Helvetica", u"WingDings",
+    u"ＭＳ ゴシック", u"MS Sans Serif", u"宋体", u"Modern", u"Webdings", u"Small Fonts", u"Courier",
+    u"Cambria", u"Cambria Math", u"Liberation Sans", u"Liberation Serif", u"Liberation Mono",
+    u"Caladea", u"DejaVu Sans", u"Droid Sans Fallback", u"Marlett", u"Fixedsys", u"MS Shell Dlg",
+    u"MS Shell Dlg 2", u"Helv", u"Tms Rmn", u"MS Serif", u"Arial Cyr", u"Arial CE", u"arial",
+    u"ARIAL", u"Arial ", u"Liberation Serif;Times New Roman", u"Noto Sans CJK JP",
+    u"No Such Face At All",
+};
+// Faces whose answer may hang on the charset asked for.
+const char16_t* const kCharsetFaces[] = {u"Arial", u"", u"No Such Face At All", u"Times New Roman",
+                                         u"Courier New", u"Symbol", u"MS UI Gothic", u"Tahoma",
+                                         u"System", u"MS Sans Serif", u"Courier", u"Fixedsys"};
+
+struct Request {
+  const char16_t* face;
+  BYTE charset;
+  BYTE pitch_family;
+  LONG height;
+  LONG weight;
+};
+
+void CopyFace(const char16_t* face, WCHAR* out) {
+  size_t i = 0;
+  for (; face[i] != 0 && i + 1 < LF_FACESIZE; ++i) out[i] = static_cast<WCHAR>(face[i]);
+  out[i] = 0;
+}
+
+void PrintResolution(HDC dc, const Request& r) {
+  LOGFONTW lf{};
+  lf.lfHeight = r.height;
+  lf.lfWeight = r.weight;
+  lf.lfCharSet = r.charset;
+  lf.lfPitchAndFamily = r.pitch_family;
+  CopyFace(r.face, lf.lfFaceName);
+  WCHAR face_w[LF_FACESIZE] = {};
+  std::u16string asked(r.face);
+  std::string line = "\"" + Utf8(reinterpret_cast<const WCHAR*>(asked.c_str()), asked.size()) + "\"";
+  char buffer[256];
+  std::snprintf(buffer, sizeof buffer, "\t%s\t%s|%s\t%ld\t%ld", CharsetName(r.charset),
+                NameOf(kPitchNames, 3, r.pitch_family & 0x0F),
+                NameOf(kFamilyNames, 6, r.pitch_family & 0xF0), static_cast<long>(r.height),
+                static_cast<long>(r.weight));
+  line += buffer;
+  HFONT font = CreateFontIndirectW(&lf);
+  if (font == nullptr) {
+    std::printf("%s\tCreateFontIndirectW failed\n", line.c_str());
+    return;
+  }
+  HGDIOBJ old = SelectObject(dc, font);
+  TEXTMETRICW tm{};
+  int face_length = GetTextFaceW(dc, LF_FACESIZE, face_w);
+  BOOL have_metrics = GetTextMetricsW(dc, &tm);
+  SelectObject(dc, old);
+  DeleteObject(font);
+  if (face_length <= 0 || !have_metrics) {
+    std::printf("%s\tno face (%d) or metrics (%d)\n", line.c_str(), face_length,
+                static_cast<int>(have_metrics));
+    return;
+  }
+  std::snprintf(buffer, sizeof buffer,
+                "\th=%ld a=%ld d=%ld il=%ld el=%ld ave=%ld max=%ld w=%ld pf=0x%02X cs=%s",
+                static_cast<long>(tm.tmHeight), static_cast<long>(tm.tmAscent),
+                static_cast<long>(tm.tmDescent), static_cast<long>(tm.tmInternalLeading),
+                static_cast<long>(tm.tmExternalLeading), static_cast<long>(tm.tmAveCharWidth),
+                static_cast<long>(tm.tmMaxCharWidth), static_cast<long>(tm.tmWeight),
+                tm.tmPitchAndFamily, CharsetName(tm.tmCharSet));
+  std::printf("%s\t-> \"%s\"%s\n", line.c_str(), Utf8(face_w, LF_FACESIZE).c_str(), buffer);
+}
+
+void Faces(HDC dc) {
+  std::printf("# face\tcharset\tpitch|family\tlfHeight\tlfWeight\t-> GetTextFaceW\tGetTextMetricsW\n");
+  for (const char16_t* face : kFaces) PrintResolution(dc, {face, 1, 0, -16, 400});
+  for (const char16_t* face : kFaces) PrintResolution(dc, {face, 0, 0, -16, 400});
+  for (const char16_t* face : {u"Arial", u"Times New Roman", u"Courier New", u"Calibri", u"Tahoma",
+                               u"Symbol", u"System", u"MS Sans Serif", u"Courier", u"Small Fonts",
+                               u"MS UI Gothic", u""}) {
+    for (LONG height : {-8, -11, -13, 12, 20, -32, 0}) PrintResolution(dc, {face, 1, 0, height, 400});
+    PrintResolution(dc, {face, 1, 0, -16, 700});
+  }
+  for (const char16_t* face : kCharsetFaces) {
+    for (const Named& cs : kCharsetNames) {
+      PrintResolution(dc, {face, static_cast<BYTE>(cs.value), 0, -16, 400});
+    }
+  }
+  for (const char16_t* face : {u"", u"No Such Face At All", u"Segoe UI"}) {
+    for (const Named& pitch : kPitchNames) {
+      for (const Named& family : kFamilyNames) {
+        for (BYTE charset : {BYTE{0}, BYTE{1}}) {
+          PrintResolution(dc, {face, charset, static_cast<BYTE>(pitch.value | family.value), -16, 400});
+        }
+      }
+    }
+  }
+}
+
+#ifdef _WIN32
+int CALLBACK ListFamily(const LOGFONTW* lf, const TEXTMETRICW*, DWORD type, LPARAM out) {
+  auto* lines = reinterpret_cast<std::set<std::string>*>(out);
+  const char* kind = (type & TRUETYPE_FONTTYPE) ? "truetype" : (type & RASTER_FONTTYPE) ? "raster" : "other";
+  lines->insert("\"" + Utf8(lf->lfFaceName, LF_FACESIZE) + "\"\t" + kind + "\t" + CharsetName(lf->lfCharSet));
+  return 1;
+}
+
+void Families(HDC dc) {
+  std::set<std::string> lines;
+  LOGFONTW lf{};
+  lf.lfCharSet = DEFAULT_CHARSET;
+  EnumFontFamiliesExW(dc, &lf, ListFamily, reinterpret_cast<LPARAM>(&lines), 0);
+  for (const std::string& line : lines) std::printf("%s\n", line.c_str());
+}
+#endif
+
+uint64_t Fnv1a(const uint8_t* bytes, size_t size) {
+  uint64_t hash = 1469598103934665603ull;
+  for (size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
+  return hash;
+}
+
+// One line of black text on white per quality: the hash shows whether two font configurations
+// draw alike, the level count whether glyphs are smoothed.
+void Pixels(HDC dc) {
+  constexpr int kWidth = 200, kHeight = 24;
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = kWidth;
+  bi.bmiHeader.biHeight = -kHeight;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (bitmap == nullptr) {
+    std::printf("CreateDIBSection failed\n");
+    return;
+  }
+  HGDIOBJ old_bitmap = SelectObject(dc, bitmap);
+  const Named kQualities[] = {{0, "DEFAULT_QUALITY"}, {1, "DRAFT_QUALITY"}, {2, "PROOF_QUALITY"},
+                              {3, "NONANTIALIASED_QUALITY"}, {4, "ANTIALIASED_QUALITY"},
+                              {5, "CLEARTYPE_QUALITY"}};
+  for (const char16_t* face : {u"Arial", u"Times New Roman", u"Tahoma", u"MS Sans Serif"}) {
+    for (LONG height : {-11, -16}) {
+      for (const Named& quality : kQualities) {
+        LOGFONTW lf{};
+        lf.lfHeight = height;
+        lf.lfWeight = 400;
+        lf.lfCharSet = 1;
+        lf.lfQuality = static_cast<BYTE>(quality.value);
+        CopyFace(face, lf.lfFaceName);
+        HFONT font = CreateFontIndirectW(&lf);
+        if (font == nullptr) continue;
+        HGDIOBJ old_font = SelectObject(dc, font);
+        std::memset(bits, 0xFF, size_t{kWidth} * kHeight * 4);
+        SetTextColor(dc, RGB(0, 0, 0));
+        SetBkMode(dc, TRANSPARENT);
+        static const WCHAR kText[] = {'H', 'a', 'm', 'b', 'u', 'r', 'g', 'e', 'f', 'o', 'n', 't', 's',
+                                      ' ', 'W', 'i', 'l', '1', '0', 'x', 'y', 'Q'};
+        ExtTextOutW(dc, 2, 2, 0, nullptr, kText, sizeof kText / sizeof kText[0], nullptr);
+        GdiFlush();
+        std::set<uint32_t> levels;
+        const auto* pixels = static_cast<const uint8_t*>(bits);
+        bool coloured = false;
+        for (int i = 0; i < kWidth * kHeight; ++i) {
+          const uint8_t* p = pixels + i * 4;
+          levels.insert(p[0] | (p[1] << 8) | (p[2] << 16));
+          if (p[0] != p[1] || p[1] != p[2]) coloured = true;
+        }
+        std::string asked(face, face + std::char_traits<char16_t>::length(face));
+        std::printf("\"%s\"\t%ld\t%s\tlevels=%zu%s\thash=%016llx\n", asked.c_str(),
+                    static_cast<long>(height), quality.name, levels.size(),
+                    coloured ? " coloured" : "",
+                    static_cast<unsigned long long>(Fnv1a(pixels, size_t{kWidth} * kHeight * 4)));
+        SelectObject(dc, old_font);
+        DeleteObject(font);
+      }
+    }
+  }
+  SelectObject(dc, old_bitmap);
+  DeleteObject(bitmap);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* what = argc > 1 ? argv[1] : "faces";
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (dc == nullptr) {
+    std::fprintf(stderr, "font_probe: no memory DC\n");
+    return 1;
+  }
+  int rc = 0;
+  if (std::strcmp(what, "faces") == 0) {
+    Faces(dc);
+#ifdef _WIN32
+  } else if (std::strcmp(what, "families") == 0) {
+    Families(dc);
+#endif
+  } else if (std::strcmp(what, "pixels") == 0) {
+    Pixels(dc);
+  } else {
+    std::fprintf(stderr, "usage: font_probe [faces|families|pixels]\n");
+    rc = 2;
+  }
+  DeleteDC(dc);
+  return rc;
+}
