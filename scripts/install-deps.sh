@@ -11,7 +11,7 @@
 set -eu
 
 group_linux="cmake ninja-build g++ pkg-config libpng-dev zlib1g-dev libminizip-dev libfreetype-dev libfontconfig-dev"
-# The pinned font set of data/fonts/fonts.conf and faces.tsv (metric twins of Arial, Times New Roman,
+# The pinned font set of data/fonts/fonts.conf.in and faces.tsv (metric twins of Arial, Times New Roman,
 # Courier New, Calibri, Cambria; Tahoma, Symbol, Wingdings and the raster faces; one CJK face; DejaVu
 # as the last resort). Both the convert and the test paths need them.
 group_fonts="fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-wine
