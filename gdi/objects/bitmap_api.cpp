@@ -6,6 +6,7 @@
 
 #include "blit.h"
 #include "dc.h"
+#include "dib_format.h"
 #include "dib_info.h"
 #include "handle_table.h"
 #include "qel_gdi_limits.h"
@@ -329,14 +330,29 @@ int WINAPI SetDIBits(HDC hdc, HBITMAP bitmap, UINT start_scan, UINT scan_count, 
   // Bottom-up: the first source row in memory is scan line start_scan, counted from the bottom.
   const int32_t dst_top = d.top_down ? static_cast<int32_t>(start_scan)
                                      : bmp->height - static_cast<int32_t>(start_scan) - lines;
+  // Every pixel lands on the nearest colour exactly (no 5-bit lookup as blits have); each distinct
+  // source value is mapped once, and the rows are walked as rows.
+  ColorToPixelMemo nearest(dst);
+  uint32_t by_index[256];
+  bool mapped[256] = {};
+  auto map = [&](uint32_t pixel) {
+    if (src.bit_count > 8) return nearest(PixelToColor(src, pixel));
+    const uint32_t i = pixel & 0xFFu;
+    if (!mapped[i]) {
+      by_index[i] = nearest(PixelToColor(src, i));
+      mapped[i] = true;
+    }
+    return by_index[i];
+  };
   for (int32_t r = 0; r < lines && r < src.height; ++r) {
     const int32_t y = dst_top + r;
     if (y < 0 || y >= bmp->height) continue;
     // Pixels an RLE stream skips keep what the bitmap held.
     const uint8_t* covered = source.coverage ? source.coverage + r * source.coverage_step : nullptr;
+    const uint8_t* from = src.top_row + static_cast<ptrdiff_t>(r) * src.row_step;
+    uint8_t* to = dst.top_row + static_cast<ptrdiff_t>(y) * dst.row_step;
     for (int32_t x = 0; x < width; ++x)
-      if (!covered || covered[x])
-        WritePixel(dst, x, y, ColorToPixel(dst, PixelToColor(src, ReadPixel(src, x, r))));
+      if (!covered || covered[x]) WriteRowPixel(to, dst.bit_count, x, map(ReadRowPixel(from, src.bit_count, x)));
   }
   return lines;
 }

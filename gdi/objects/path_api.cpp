@@ -188,7 +188,23 @@ BOOL WINAPI SelectClipPath(HDC hdc, int mode) noexcept {
   std::vector<INT> counts;
   PolygonsOf(path, &points, &counts);
   const RECT bounds = dc->DeviceBounds();
-  const int32_t w = bounds.right - bounds.left, h = bounds.bottom - bounds.top;
+  int32_t w = bounds.right - bounds.left, h = bounds.bottom - bounds.top;
+  // The scratch mask covers only the figures' box (a pixel wider each way) within the device: a small
+  // clip path on a large page then costs its own size, not the page's. Whole-pixel offsets move the
+  // rasterised shape and nothing else.
+  int32_t left = 0, top = 0;
+  if (!points.empty() && w > 0 && h > 0) {
+    int64_t x_lo = INT64_MAX, y_lo = INT64_MAX, x_hi = INT64_MIN, y_hi = INT64_MIN;
+    for (const POINT& p : points) {
+      x_lo = std::min<int64_t>(x_lo, p.x), x_hi = std::max<int64_t>(x_hi, p.x);
+      y_lo = std::min<int64_t>(y_lo, p.y), y_hi = std::max<int64_t>(y_hi, p.y);
+    }
+    left = static_cast<int32_t>(std::clamp<int64_t>(x_lo - 1, 0, w));
+    top = static_cast<int32_t>(std::clamp<int64_t>(y_lo - 1, 0, h));
+    w = static_cast<int32_t>(std::clamp<int64_t>(x_hi + 2, 0, w)) - left;
+    h = static_cast<int32_t>(std::clamp<int64_t>(y_hi + 2, 0, h)) - top;
+    for (POINT& p : points) p.x -= left, p.y -= top;
+  }
   Region shape;
   if (!counts.empty() && w > 0 && h > 0) {
     const size_t cells = static_cast<size_t>(w) * static_cast<size_t>(h);
@@ -222,7 +238,7 @@ BOOL WINAPI SelectClipPath(HDC hdc, int mode) noexcept {
         const int32_t start = x;
         while (x < w && row[x]) ++x;
         if (rects.size() >= kMaxRegionRects) return FALSE;
-        rects.push_back({start, y, x, y + 1});
+        rects.push_back({left + start, top + y, left + x, top + y + 1});
       }
     }
     if (!Region::FromRects(rects.data(), rects.size(), &shape)) return FALSE;

@@ -10,6 +10,7 @@
 #include "blit_internal.h"
 #include "dib_format.h"
 #include "rop3.h"
+#include "span.h"
 
 namespace qel::gdi {
 
@@ -156,15 +157,14 @@ bool SameFormat(const DibSurface& a, SurfaceKind ak, const DibSurface& b, Surfac
 
 PixelConverter::PixelConverter(const DibSurface& src, SurfaceKind src_kind, const DibSurface& dst,
                                SurfaceKind dst_kind, const BlitColors& colors)
-    : src_(src), dst_(dst), src_kind_(src_kind), dst_kind_(dst_kind), colors_(colors) {
+    : src_(src), dst_(dst), src_kind_(src_kind), dst_kind_(dst_kind), colors_(colors), nearest_(dst) {
   if (SameFormat(src, src_kind, dst, dst_kind)) {
     mode_ = Mode::kIdentity;
     return;
   }
   if (src.bit_count <= 8) {
+    // Filled as pixels turn up: most blits use a few of the entries, and each costs a table search.
     mode_ = Mode::kTable;
-    const uint32_t n = 1u << src.bit_count;
-    for (uint32_t i = 0; i < n; ++i) table_[i] = Slow(i);
     return;
   }
   // Direct colours reach an 8-bpp colour table through a 32x32x32 lookup: each channel's top five bits,
@@ -198,13 +198,20 @@ uint32_t PixelConverter::ColorToDestination(COLORREF color) const {
     return color == (colors_.src_bk & 0x00FFFFFFu) ? 1u : 0u;
   }
   if (quantize_) color = (color & 0x00F8F8F8u) | 0x00040404u;
-  return ColorToPixel(dst_, color);
+  return nearest_(color);
 }
 
 uint32_t PixelConverter::Convert(uint32_t pixel) {
   switch (mode_) {
     case Mode::kIdentity: return pixel;
-    case Mode::kTable: return table_[pixel & 0xFFu];
+    case Mode::kTable: {
+      const uint32_t i = pixel & 0xFFu;
+      if (!table_filled_[i]) {
+        table_[i] = Slow(i);
+        table_filled_[i] = true;
+      }
+      return table_[i];
+    }
     case Mode::kCached: {
       const uint32_t slot = (pixel ^ (pixel >> 11) ^ (pixel >> 19)) & (kCacheSize - 1);
       if (cache_valid_[slot] && cache_key_[slot] == pixel) return cache_value_[slot];
@@ -286,6 +293,28 @@ void WriteSpan(const DibSurface& d, int32_t y, int32_t x0, int32_t x1, uint8_t r
   const PatternPhase phase = (uses_pattern && src_line != nullptr && shifted != nullptr && shifted != brush)
                                  ? Rop3Phase(rop)
                                  : PatternPhase::kAligned;
+  if (x0 >= x1) return;
+  // Codes whose result is one value for the whole span (no source, no destination, a solid brush or
+  // none read) are row fills; a plain source copy is a row of stores.
+  if (src_line == nullptr && !uses_dst &&
+      (!uses_pattern || (brush != nullptr && brush->kind == BrushFill::Kind::kSolid))) {
+    const uint32_t p = uses_pattern ? brush->solid : 0;
+    FillRow(row, d.bit_count, x0, x1, Rop3(rop, p, 0, 0) & mask);
+    return;
+  }
+  if (src_line != nullptr && rop == 0xCC) {
+    const uint32_t* from = src_line + (x0 - line_x0);
+    const uint8_t* ok = valid != nullptr ? valid + (x0 - line_x0) : nullptr;
+    const int32_t n = x1 - x0;
+    if (d.bit_count == 8) {
+      for (int32_t i = 0; i < n; ++i) if (ok == nullptr || ok[i]) row[x0 + i] = static_cast<uint8_t>(from[i]);
+      return;
+    }
+    for (int32_t i = 0; i < n; ++i) {
+      if (ok == nullptr || ok[i]) WriteRowPixel(row, d.bit_count, x0 + i, from[i] & mask);
+    }
+    return;
+  }
   for (int32_t x = x0; x < x1; ++x) {
     uint32_t s = 0;
     if (src_line != nullptr) {

@@ -103,9 +103,8 @@ int32_t Lerp(int32_t a, int32_t b, const Sample& s) {
   if (s.frac == 0 || a == b) return a;
   const __int128 one = static_cast<__int128>(1) << s.shift;
   const __int128 v = static_cast<__int128>(a) * one + static_cast<__int128>(b - a) * s.frac + one / 2;
-  __int128 q = v / one;
-  if (v % one != 0 && v < 0) --q;
-  return static_cast<int32_t>(q);
+  // Floor division by a power of two: the arithmetic shift (a 128-bit divide costs far more).
+  return static_cast<int32_t>(v >> s.shift);
 }
 
 }  // namespace
@@ -133,6 +132,7 @@ BlitFail HalftoneBlit(const BlitTarget& dst, BlitRect dst_rect, const BlitSource
   auto source_y = [&](int32_t i) { return ay.s_lo + (ay.mirror ? ay.s_count - 1 - i : i); };
 
   PixelConverter convert(*src.surface, src.kind, *dst.surface, dst.kind, colors);
+  ColorToPixelMemo nearest(*dst.surface);
   const bool uses_pattern = Rop3UsesPattern(rop_index);
   const DibSurface& s = *src.surface;
   // Codes reading pattern and source see the brush shifted by twice the drawn area's corner.
@@ -165,7 +165,7 @@ BlitFail HalftoneBlit(const BlitTarget& dst, BlitRect dst_rect, const BlitSource
         out |= static_cast<uint32_t>(Lerp(top, bottom, sy) & 0xFF) << shift;
       }
       // The blend itself then takes the nearest colour exactly (no 5-bit lookup).
-      line[i] = ColorToPixel(d, out);
+      line[i] = nearest(out);
       valid[i] = 1;
     }
     const int32_t y = ay.d_lo + j;

@@ -61,6 +61,8 @@ class PixelConverter {
   Mode mode_ = Mode::kIdentity;
   bool quantize_ = false;
   uint32_t table_[256] = {};
+  bool table_filled_[256] = {};
+  mutable ColorToPixelMemo nearest_;
   uint32_t cache_key_[kCacheSize] = {};
   uint32_t cache_value_[kCacheSize] = {};
   bool cache_valid_[kCacheSize] = {};

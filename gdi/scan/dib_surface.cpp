@@ -2,7 +2,9 @@
 // callers clip first; hot loops in the blitter use their own row walkers instead of these.
 #include "surface.h"
 
+#include <algorithm>
 #include <bit>
+#include <new>
 
 #include "dib_format.h"
 
@@ -30,6 +32,64 @@ uint32_t NearestColorIndex(const RGBQUAD* colors, uint32_t count, COLORREF color
     }
   }
   return best;
+}
+
+uint32_t ColorToPixelMemo::Search(COLORREF color) const {
+  // ColorToPixel's rule for palettised surfaces, over the distinct colours only.
+  if ((color >> 24) == (kDibIndexTag >> 24) || surface_.colors == nullptr || surface_.color_count == 0 ||
+      !distinct_) {
+    return ColorToPixel(surface_, color);
+  }
+  const Distinct& d = *distinct_;
+  const int r = GetRValue(color), g = GetGValue(color), b = GetBValue(color);
+  uint32_t best = 0;
+  uint32_t best_distance = UINT32_MAX;
+  for (uint32_t i = 0; i < d.count; ++i) {
+    const int dr = d.red[i] - r, dg = d.green[i] - g, db = d.blue[i] - b;
+    const uint32_t distance = static_cast<uint32_t>(dr * dr + dg * dg + db * db);
+    if (distance < best_distance) {
+      best_distance = distance;
+      best = d.index[i];
+      if (distance == 0) break;
+    }
+  }
+  return best;
+}
+
+uint32_t ColorToPixelMemo::Lookup(COLORREF color) {
+  if (!slots_) {
+    slots_.reset(new (std::nothrow) uint64_t[size_t{1} << kSlotBits]());
+    if (!slots_) return ColorToPixel(surface_, color);
+    const uint32_t n = surface_.colors != nullptr ? std::min<uint32_t>(surface_.color_count, 256) : 0;
+    if (n == surface_.color_count && n > 0) distinct_.reset(new (std::nothrow) Distinct);
+    if (distinct_) {
+      // First occurrences through a small open-addressed set of RGB values.
+      uint32_t seen[512];
+      for (uint32_t& v : seen) v = UINT32_MAX;
+      Distinct& d = *distinct_;
+      for (uint32_t i = 0; i < n; ++i) {
+        const RGBQUAD& q = surface_.colors[i];
+        const uint32_t rgb = q.rgbRed | (q.rgbGreen << 8) | (static_cast<uint32_t>(q.rgbBlue) << 16);
+        uint32_t h = (rgb * 0x9E3779B1u) >> 23;
+        while (seen[h] != UINT32_MAX && seen[h] != rgb) h = (h + 1) & 511;
+        if (seen[h] == rgb) continue;
+        seen[h] = rgb;
+        d.red[d.count] = q.rgbRed;
+        d.green[d.count] = q.rgbGreen;
+        d.blue[d.count] = q.rgbBlue;
+        d.index[d.count] = static_cast<uint16_t>(i);
+        ++d.count;
+      }
+    }
+  }
+  const uint32_t slot = (color * 0x9E3779B1u) >> (32 - kSlotBits);
+  const uint64_t entry = slots_[slot];
+  if ((entry & 1) != 0 && static_cast<uint32_t>(entry >> 32) == color) {
+    return static_cast<uint32_t>(entry & 0xFFFFFFFFu) >> 1;
+  }
+  const uint32_t pixel = Search(color);
+  slots_[slot] = (uint64_t{color} << 32) | (uint64_t{pixel} << 1) | 1;
+  return pixel;
 }
 
 uint32_t ColorToPixel(const DibSurface& s, COLORREF color) {

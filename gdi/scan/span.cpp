@@ -71,6 +71,37 @@ size_t ClipBands::FirstBelow(int32_t y) const {
 
 RECT ClipBands::Rect(size_t i) const { return Intersect(clip_.rects[i], surface_); }
 
+void FillRow(uint8_t* row, uint16_t bits, int32_t x0, int32_t x1, uint32_t pixel) {
+  if (x0 >= x1) return;
+  if (bits < 8) {
+    const int32_t per_byte = 8 / bits;
+    int32_t x = x0;
+    for (; x < x1 && (x % per_byte) != 0; ++x) WriteRowPixel(row, bits, x, pixel);
+    const int32_t body_end = x + ((x1 - x) / per_byte) * per_byte;
+    if (body_end > x) {
+      std::memset(row + x / per_byte, ReplicateToByte(pixel, bits), static_cast<size_t>((body_end - x) / per_byte));
+      x = body_end;
+    }
+    for (; x < x1; ++x) WriteRowPixel(row, bits, x, pixel);
+    return;
+  }
+  if (bits == 8) {
+    std::memset(row + x0, static_cast<int>(pixel & 0xFFu), static_cast<size_t>(x1 - x0));
+    return;
+  }
+  // One pixel, then the filled part copied onto what follows it, doubling each time.
+  const size_t bytes = bits / 8u;
+  uint8_t* p = row + static_cast<size_t>(x0) * bytes;
+  const size_t total = static_cast<size_t>(x1 - x0) * bytes;
+  WriteRowPixel(p, bits, 0, pixel);
+  size_t done = bytes;
+  while (done < total) {
+    const size_t n = std::min(done, total - done);
+    std::memcpy(p + done, p, n);
+    done += n;
+  }
+}
+
 void PaintSolidRun(const DibSurface& s, uint8_t* row, int32_t x0, int32_t x1, Rop2Op op) {
   const uint16_t bits = s.bit_count;
   if (IsPackedDepth(bits)) {
@@ -95,11 +126,21 @@ void PaintSolidRun(const DibSurface& s, uint8_t* row, int32_t x0, int32_t x1, Ro
   }
   const uint32_t mask = PixelMaskFor(bits);
   if (op.IsStore()) {
-    const uint32_t v = op.xor_mask & mask;
-    for (int32_t x = x0; x < x1; ++x) WriteRowPixel(row, bits, x, v);
+    FillRow(row, bits, x0, x1, op.xor_mask & mask);
     return;
   }
-  for (int32_t x = x0; x < x1; ++x) WriteRowPixel(row, bits, x, op.Apply(ReadRowPixel(row, bits, x)));
+  // The op is bitwise, so the row's bytes can take it byte by byte, each with its own slot's masks.
+  const size_t bytes = bits / 8u;
+  uint8_t and_bytes[4], xor_bytes[4];
+  for (size_t i = 0; i < bytes; ++i) {
+    and_bytes[i] = static_cast<uint8_t>((op.and_mask & op.pixel_mask) >> (8 * i));
+    xor_bytes[i] = static_cast<uint8_t>((op.xor_mask & op.pixel_mask) >> (8 * i));
+  }
+  uint8_t* p = row + static_cast<size_t>(x0) * bytes;
+  const size_t n = static_cast<size_t>(x1 - x0);
+  for (size_t k = 0; k < n; ++k, p += bytes) {
+    for (size_t i = 0; i < bytes; ++i) p[i] = static_cast<uint8_t>((p[i] & and_bytes[i]) ^ xor_bytes[i]);
+  }
 }
 
 SpanPainter::SpanPainter(const DibSurface& surface, const ClipBands& clip, const BrushFill& brush,

@@ -79,4 +79,8 @@ class PixelPainter {
 // surface, op already made for the surface's pixel mask.
 void PaintSolidRun(const DibSurface& surface, uint8_t* row, int32_t x0, int32_t x1, Rop2Op op);
 
+// Stores pixel over [x0, x1) of one row at any depth, as whole bytes wherever the row allows; the
+// caller has cut the run to the surface and masked pixel to the depth.
+void FillRow(uint8_t* row, uint16_t bit_count, int32_t x0, int32_t x1, uint32_t pixel);
+
 }  // namespace qel::gdi

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "qel_gdi_api.h"
 
@@ -65,5 +66,36 @@ void DitherMonoBrush(COLORREF color, uint32_t pattern[64]);
 
 // Index of the table entry nearest to colour (the rule palettised surfaces use); 0 for an empty table.
 uint32_t NearestColorIndex(const RGBQUAD* colors, uint32_t count, COLORREF color);
+
+// ColorToPixel for one surface, remembered colour by colour: loops that map many pixels onto one
+// palettised surface (blends, conversions between formats) search its table once per distinct colour.
+// The surface's colour table must not change while the memo lives. Direct-colour surfaces need no
+// search and go straight through.
+class ColorToPixelMemo {
+ public:
+  explicit ColorToPixelMemo(const DibSurface& surface) : surface_(surface) {}
+  uint32_t operator()(COLORREF color) {
+    if (surface_.bit_count > 8) return ColorToPixel(surface_, color);
+    return Lookup(color);
+  }
+
+ private:
+  static constexpr uint32_t kSlotBits = 12;
+  uint32_t Lookup(COLORREF color);
+  uint32_t Search(COLORREF color) const;
+
+  // The table's distinct colours in index order, each at its lowest index: duplicates can never win
+  // (the lowest index wins a tie), and a palette realised into 256 entries has few distinct ones.
+  struct Distinct {
+    uint32_t count = 0;
+    uint8_t red[256], green[256], blue[256];
+    uint16_t index[256];
+  };
+
+  const DibSurface& surface_;
+  // (colour << 32) | (pixel << 1) | 1 per slot, 0 when empty; allocated on first use.
+  std::unique_ptr<uint64_t[]> slots_;
+  std::unique_ptr<Distinct> distinct_;
+};
 
 }  // namespace qel::gdi
