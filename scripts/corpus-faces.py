@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Counts the face names the corpus's LOGFONTs ask for, and what our face table makes of each.
 
-usage: scripts/corpus-faces.py [--top N] [--tsv] [CORPUS_DIR]
+usage: scripts/corpus-faces.py [--top N] [--tsv] [--probe FILE] [CORPUS_DIR]
   CORPUS_DIR  the corpus root with emf/ and wmf/ (default: ../shared/corpus beside the repo)
+  --probe     output of `font_probe faces` run under Wine (build/win32/wine-run): adds the face
+              Wine reports for each name (DEFAULT_CHARSET, lfHeight -16) where the probe asked
 
 EMF: every EMR_EXTCREATEFONTINDIRECTW's elfLogFont. WMF (with or without the placeable header):
 every META_CREATEFONTINDIRECT, whose face name is in the code page of its charset. Files that are
@@ -94,6 +96,22 @@ def load_face_table(path):
     return table
 
 
+def load_probe(path):
+    """font_probe faces lines as {face asked: face Wine reported}, for DEFAULT_CHARSET at -16."""
+    answers = {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            fields = line.rstrip("\n").split("\t")
+            if len(fields) < 6 or line.startswith("#"):
+                continue
+            face, charset, pitch, height, weight, answer = fields[:6]
+            if (charset, pitch, height, weight) != ("DEFAULT", "DEFAULT_PITCH|FF_DONTCARE", "-16", "400"):
+                continue
+            if answer.startswith("-> "):
+                answers.setdefault(face.strip('"'), answer[3:].strip('"'))
+    return answers
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     repo = os.path.dirname(here)
@@ -101,11 +119,13 @@ def main():
     parser.add_argument("corpus", nargs="?", default=os.path.join(repo, "..", "shared", "corpus"))
     parser.add_argument("--top", type=int, default=40, help="rows to print (0: all)")
     parser.add_argument("--tsv", action="store_true", help="tab-separated, for other tools")
+    parser.add_argument("--probe", help="font_probe faces output to take Wine's answers from")
     args = parser.parse_args()
     if not os.path.isdir(args.corpus):
         print(f"corpus-faces: no corpus at {args.corpus}", file=sys.stderr)
         return 2
     table = load_face_table(os.path.join(repo, "data", "fonts", "faces.tsv"))
+    wine = load_probe(args.probe) if args.probe else None
 
     records = collections.Counter()
     files = collections.defaultdict(set)
@@ -133,13 +153,18 @@ def main():
     all_files = set().union(*files.values()) if files else set()
     print(f"# {scanned} files scanned, {len(all_files)} with fonts, "
           f"{sum(records.values())} font records, {len(records)} distinct faces")
-    header = ("face", "files", "records", "charsets", "resolves to")
+    header = ("face", "files", "records", "charsets", "faces.tsv")
+    if wine is not None:
+        header += ("Wine reports",)
     out = []
     for key in rows:
         sets = ",".join(f"{c}:{n}" for c, n in charsets[key].most_common())
         face = spelling[key] if spelling[key] else "(empty)"
-        out.append((face, str(len(files[key])), str(records[key]), sets,
-                    table.get(key, "(not listed: fallback)")))
+        row = (face, str(len(files[key])), str(records[key]), sets,
+               table.get(key, "(not listed: fallback)"))
+        if wine is not None:
+            row += (wine.get(spelling[key], "(not probed)"),)
+        out.append(row)
     if args.tsv:
         print("\t".join(header))
         for row in out:

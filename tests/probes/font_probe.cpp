@@ -193,7 +193,7 @@ uint64_t Fnv1a(const uint8_t* bytes, size_t size) {
 // One line of black text on white per quality: the hash shows whether two font configurations
 // draw alike, the level count whether glyphs are smoothed.
 void Pixels(HDC dc) {
-  constexpr int kWidth = 200, kHeight = 24;
+  constexpr int kWidth = 480, kHeight = 48;
   BITMAPINFO bi{};
   bi.bmiHeader.biSize = sizeof bi.bmiHeader;
   bi.bmiHeader.biWidth = kWidth;
@@ -209,9 +209,9 @@ void Pixels(HDC dc) {
   HGDIOBJ old_bitmap = SelectObject(dc, bitmap);
   const Named kQualities[] = {{0, "DEFAULT_QUALITY"}, {1, "DRAFT_QUALITY"}, {2, "PROOF_QUALITY"},
                               {3, "NONANTIALIASED_QUALITY"}, {4, "ANTIALIASED_QUALITY"},
-                              {5, "CLEARTYPE_QUALITY"}};
+                              {5, "CLEARTYPE_QUALITY"}, {6, "CLEARTYPE_NATURAL_QUALITY"}};
   for (const char16_t* face : {u"Arial", u"Times New Roman", u"Tahoma", u"MS Sans Serif"}) {
-    for (LONG height : {-11, -16}) {
+    for (LONG height : {-11, -16, -24, -40}) {
       for (const Named& quality : kQualities) {
         LOGFONTW lf{};
         lf.lfHeight = height;
