@@ -940,15 +940,17 @@ bool EmfPlayer::PlayTextRecord(const EmfRecord& r) {
     return true;
   }
   for (uint32_t i = 0; i < strings; ++i) {
-    if (!PlayEmrText(r, in, wide, graphics_mode != GM_ADVANCED)) return true;
+    if (!PlayEmrText(r, in, wide, graphics_mode != GM_ADVANCED, poly)) return true;
   }
   return true;
 }
 
 // One EMRTEXT block at the reader's position: reference point, character count, string offset,
 // options, clip / opaque rectangle, widths offset (offsets from the record's start). A block that
-// points outside the record counts the record as bad and ends it.
-bool EmfPlayer::PlayEmrText(const EmfRecord& r, ByteReader& in, bool wide, bool compatible) {
+// points outside the record counts the record as bad and ends it. EXTTEXTOUT takes a zero widths
+// offset as "no widths"; POLYTEXTOUT reads them from there like any offset (measured: the first
+// advance is then the record type).
+bool EmfPlayer::PlayEmrText(const EmfRecord& r, ByteReader& in, bool wide, bool compatible, bool widths_always) {
   RECT box{};
   POINT origin{};
   uint32_t count = 0, off_string = 0, options = 0, off_dx = 0;
@@ -964,7 +966,7 @@ bool EmfPlayer::PlayEmrText(const EmfRecord& r, ByteReader& in, bool wide, bool 
   // ETO_PDY widths come in (x, y) pairs.
   const size_t per_char = (options & ETO_PDY) ? 8 : 4;
   if (count > kMaxTextCharsPerCall || !whole.Span(off_string, size_t{count} * unit, &text) ||
-      (off_dx != 0 && count != 0 && !whole.Span(off_dx, size_t{count} * per_char, &dx))) {
+      ((off_dx != 0 || widths_always) && count != 0 && !whole.Span(off_dx, size_t{count} * per_char, &dx))) {
     CountBadRecord();
     return false;
   }

@@ -52,7 +52,7 @@ class EmfPlayer {
   bool PlayShapeRecord(const EmfRecord& r);
   bool PlayBitmapRecord(const EmfRecord& r);
   bool PlayTextRecord(const EmfRecord& r);
-  bool PlayEmrText(const EmfRecord& r, ByteReader& in, bool wide, bool compatible);
+  bool PlayEmrText(const EmfRecord& r, ByteReader& in, bool wide, bool compatible, bool widths_always);
   bool PlaySmallTextRecord(const EmfRecord& r);
   static constexpr size_t kEmrTextBytes = 40;  // one EMRTEXT block without its string and widths
 

@@ -244,25 +244,40 @@ bool DrawText(Dc& dc, int x, int y, UINT options, const RECT* rect, const char16
   }
 
   if (!drawable) return true;
+  // Underline and strikeout ignore the ETO_CLIPPED rectangle (measured: the bar runs past it).
+  const std::vector<RECT> line_rects = rects;
+  const ClipRects line_view{line_rects.data(), line_rects.size()};
   if ((options & ETO_CLIPPED) && rect != nullptr) {
     clip.IntersectRect(device_rect);
     rects = clip.Rects();
     view = {rects.data(), rects.size()};
   }
-  if (count == 0 || clip.IsEmpty()) return true;
+  if (count == 0) return true;
 
-  // The text's own cell in OPAQUE mode: the run's width from the ascent down to the descent.
+  // The text's own cell in OPAQUE mode is an upright box at the run's start, as wide as the run
+  // goes to the right and as tall as the font, whatever the escapement (measured: rotated text
+  // gets the box of its horizontal extent, and text running left or straight down none).
+  if (dc.state.bk_mode == OPAQUE && !clip.IsEmpty()) {
+    const LONG left = Round(start.x), right = Round(start.x + width.x);
+    const LONG top = Round(start.y) - tm.tmAscent;
+    if (left < right) {
+      const RECT cell{left, top, right, top + tm.tmHeight};
+      BrushFill fill{};
+      fill.kind = BrushFill::Kind::kSolid;
+      fill.solid = bk_pixel;
+      FillRects(surface, view, &cell, 1, fill, R2_COPYPEN);
+    }
+  }
   auto band = [&](double from_base, double thickness, uint32_t pixel) {
     const Vec a = frame.Down(from_base), b = frame.Down(from_base + thickness);
     const Vec quad[4] = {{start.x + a.x, start.y + a.y},
                          {start.x + width.x + a.x, start.y + width.y + a.y},
                          {start.x + width.x + b.x, start.y + width.y + b.y},
                          {start.x + b.x, start.y + b.y}};
-    FillQuad(surface, view, quad, pixel);
+    FillQuad(surface, line_view, quad, pixel);
   };
-  if (dc.state.bk_mode == OPAQUE) band(-tm.tmAscent, tm.tmHeight, bk_pixel);
 
-  for (size_t i = 0; i < count; ++i) {
+  for (size_t i = 0; i < count && !clip.IsEmpty(); ++i) {
     const std::shared_ptr<const GlyphBitmap> g = font->Glyph(glyphs[i]);
     if (!g) continue;
     const LONG gx = Round(start.x + pens[i].x), gy = Round(start.y + pens[i].y);
