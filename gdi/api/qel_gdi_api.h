@@ -1199,6 +1199,8 @@ int WINAPI ExtSelectClipRgn(HDC hdc, HRGN region, int mode) noexcept;
 int WINAPI OffsetClipRgn(HDC hdc, int x, int y) noexcept;
 int WINAPI GetClipBox(HDC hdc, LPRECT rect) noexcept;
 int WINAPI GetClipRgn(HDC hdc, HRGN region) noexcept;
+int WINAPI SetMetaRgn(HDC hdc) noexcept;
+int WINAPI GetMetaRgn(HDC hdc, HRGN region) noexcept;
 BOOL WINAPI PtVisible(HDC hdc, int x, int y) noexcept;
 HRGN WINAPI CreateRectRgn(int left, int top, int right, int bottom) noexcept;
 HRGN WINAPI CreateRectRgnIndirect(const RECT* rect) noexcept;

@@ -153,6 +153,7 @@ RECT Dc::DeviceBounds() const {
 
 Region Dc::EffectiveClip() const {
   Region r = Region::FromRect(DeviceBounds());
+  if (state.has_meta) r.Combine(r, state.meta, RGN_AND);
   if (state.has_clip) r.Combine(r, state.clip, RGN_AND);
   return r;
 }
@@ -742,6 +743,33 @@ int WINAPI OffsetClipRgn(HDC hdc, int x, int y) noexcept {
   const Matrix m = dc->state.page.ToMatrix();
   dc->state.clip.Offset(RoundToDevice(x * m.m11), RoundToDevice(y * m.m22));
   return dc->state.clip.Complexity();
+}
+
+// The clip joins the meta region (their intersection) and the DC is left without a clip: later clip
+// calls, offsets and region copies act on a fresh clip inside the meta region.
+int WINAPI SetMetaRgn(HDC hdc) noexcept {
+  QEL_DC_OR(hdc, ERROR);
+  DcState& s = dc->state;
+  if (s.has_clip) {
+    if (s.has_meta) {
+      if (!s.meta.Combine(s.meta, s.clip, RGN_AND)) return ERROR;
+    } else {
+      s.meta = s.clip;
+      s.has_meta = true;
+    }
+    s.has_clip = false;
+    s.clip = Region();
+  }
+  if (!s.has_meta) return SIMPLEREGION;
+  return s.meta.Complexity();
+}
+
+int WINAPI GetMetaRgn(HDC hdc, HRGN region) noexcept {
+  QEL_DC_OR(hdc, 0);
+  auto rgn = GetRegion(region);
+  if (!rgn || !dc->state.has_meta) return 0;
+  rgn->region = dc->state.meta;
+  return 1;
 }
 
 int WINAPI GetClipBox(HDC hdc, LPRECT rect) noexcept {

@@ -63,6 +63,9 @@ struct DcState {
 
   bool has_clip = false;
   Region clip;                             // device space, not limited to the surface
+  // SetMetaRgn: the clip it found, which every later clip is intersected with; device space.
+  bool has_meta = false;
+  Region meta;
   DcPath path;
 };
 

@@ -200,7 +200,8 @@ void GeometricDashes(const Pen& pen, int32_t device_width, std::vector<double>* 
 
 void Realise(const Target& t, const Pen* pen, RealPen* out) {
   const Dc& dc = *t.dc;
-  if (!pen || pen->DashStyle() == PS_NULL) return;
+  // A geometric pen of a hollow brush draws nothing, as PS_NULL does (probed).
+  if (!pen || pen->DashStyle() == PS_NULL || (pen->extended && pen->brush_style == BS_NULL)) return;
   out->null = false;
   const COLORREF bk = Resolve(dc, dc.state.bk_color);
   out->color = Resolve(dc, pen->dc_pen ? dc.state.dc_pen_color : pen->color);

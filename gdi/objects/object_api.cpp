@@ -53,8 +53,10 @@ HPEN WINAPI ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD 
   if (dash > PS_ALTERNATE || (type != PS_COSMETIC && type != PS_GEOMETRIC)) return nullptr;
   if (style & ~(PS_STYLE_MASK | PS_ENDCAP_MASK | PS_JOIN_MASK | PS_TYPE_MASK)) return nullptr;
   if (type == PS_COSMETIC) {
-    if (width != 1 || (style & (PS_ENDCAP_MASK | PS_JOIN_MASK))) return nullptr;
-    if (brush->lbStyle != BS_SOLID) return nullptr;
+    // A cosmetic pen is one solid-brush pixel wide; PS_NULL takes any brush and PS_INSIDEFRAME none
+    // (probed: PS_NULL with BS_NULL is made, PS_INSIDEFRAME fails).
+    if (width != 1 || (style & (PS_ENDCAP_MASK | PS_JOIN_MASK)) || dash == PS_INSIDEFRAME) return nullptr;
+    if (brush->lbStyle != BS_SOLID && dash != PS_NULL) return nullptr;
   } else if (dash == PS_ALTERNATE) {
     return nullptr;
   }

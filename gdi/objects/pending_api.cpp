@@ -82,5 +82,4 @@ HRGN WINAPI PathToRegion(HDC) noexcept { return nullptr; }
 
 BOOL WINAPI MaskBlt(HDC, int, int, int, int, HDC, int, int, HBITMAP, int, int, DWORD) noexcept { return FALSE; }
 BOOL WINAPI PlgBlt(HDC, const POINT*, HDC, int, int, int, int, HBITMAP, int, int) noexcept { return FALSE; }
-BOOL WINAPI AlphaBlend(HDC, int, int, int, int, HDC, int, int, int, int, BLENDFUNCTION) noexcept { return FALSE; }
 BOOL WINAPI TransparentBlt(HDC, int, int, int, int, HDC, int, int, int, int, UINT) noexcept { return FALSE; }

@@ -152,6 +152,20 @@ void PackDib(const RecordDib& dib, uint32_t cb_bmi, uint32_t cb_bits, std::vecto
   std::memcpy(bytes + cb_bmi, dib.bits, cb_bits);
 }
 
+// Region data inside a record (RGNDATAHEADER, then nCount rectangles), copied to aligned memory and
+// made into a region through xform (nullptr: as it stands). Null when the data is malformed.
+HRGN RegionFromRecord(ByteReader& in, uint32_t cb, const XFORM* xform) {
+  if (cb < sizeof(RGNDATAHEADER) || cb > in.remaining()) return nullptr;
+  std::vector<uint32_t> words(cb / 4 + 1, 0);
+  std::memcpy(words.data(), in.data() + in.offset(), cb);
+  const auto* data = reinterpret_cast<const RGNDATA*>(words.data());
+  if (data->rdh.dwSize != sizeof(RGNDATAHEADER) ||
+      data->rdh.nCount > (cb - sizeof(RGNDATAHEADER)) / sizeof(RECT)) {
+    return nullptr;
+  }
+  return ExtCreateRegion(xform, cb, data);
+}
+
 }  // namespace
 
 bool FrameTransform(const ENHMETAHEADER& h, const RECT& rect, const XFORM& dc_transform, XFORM* out,
@@ -250,7 +264,20 @@ void EmfPlayer::End() {
   const bool have_cp = GetCurrentPositionEx(hdc_, &cp) != FALSE;
   const bool have_origin = GetBrushOrgEx(hdc_, &brush_origin) != FALSE;
   const int bk_mode = GetBkMode(hdc_);
+  // So does the meta region, while the clip inside it is back to the caller's (measured: a second
+  // play on the same DC is confined to the meta region the first one set).
+  HRGN meta = CreateRectRgn(0, 0, 0, 0);
+  const bool have_meta = meta != nullptr && GetMetaRgn(hdc_, meta) == 1;
   RestoreDC(hdc_, outer_level_);
+  if (have_meta) {
+    HRGN clip = CreateRectRgn(0, 0, 0, 0);
+    const bool had_clip = clip != nullptr && GetClipRgn(hdc_, clip) == 1;
+    SelectClipRgn(hdc_, meta);
+    SetMetaRgn(hdc_);
+    SelectClipRgn(hdc_, had_clip ? clip : nullptr);
+    if (clip != nullptr) DeleteObject(clip);
+  }
+  if (meta != nullptr) DeleteObject(meta);
   if (have_cp) MoveToEx(hdc_, cp.x, cp.y, nullptr);
   if (have_origin) SetBrushOrgEx(hdc_, brush_origin.x, brush_origin.y, nullptr);
   if (bk_mode != 0) SetBkMode(hdc_, bk_mode);
@@ -333,7 +360,10 @@ void EmfPlayer::Play(const EmfRecord& r) {
     default:
       break;
   }
-  if (PlayObjectRecord(r) || PlayStateRecord(r) || PlayShapeRecord(r) || PlayBitmapRecord(r)) return;
+  if (PlayObjectRecord(r) || PlayStateRecord(r) || PlayShapeRecord(r) || PlayBitmapRecord(r) ||
+      PlayRegionRecord(r) || PlayBlendRecord(r) || PlayIgnoredRecord(r)) {
+    return;
+  }
   CountSkippedRecord(r.type);
 }
 
@@ -394,6 +424,13 @@ bool EmfPlayer::PlayObjectRecord(const EmfRecord& r) {
       // Only self-contained styles: a pattern's pointer or handle cannot travel in a file.
       if (style != BS_SOLID && style != BS_NULL && style != BS_HATCHED) {
         CountBadRecord();
+        return true;
+      }
+      // Hatch styles from 12 (HS_API_MAX) up make no brush here (probed), where CreateHatchBrush
+      // keeps them.
+      constexpr uint32_t kHatchLimit = 12;
+      if (style == BS_HATCHED && hatch >= kHatchLimit) {
+        StoreObject(index, nullptr);
         return true;
       }
       const LOGBRUSH brush{style, color, hatch};
@@ -669,17 +706,9 @@ bool EmfPlayer::PlayStateRecord(const EmfRecord& r) {
       }
       // The region is in the reference device's pixels: the frame mapping alone takes it to the DC
       // (probed: (2,2)-(8,6) clips to (4,4)-(16,12) at scale 2), and it replaces the caller's clip.
-      std::vector<uint32_t> words(cb / 4 + 1, 0);
-      std::memcpy(words.data(), in.data() + in.offset(), cb);
-      const auto* data = reinterpret_cast<const RGNDATA*>(words.data());
-      if (cb < sizeof(RGNDATAHEADER) || data->rdh.dwSize != sizeof(RGNDATAHEADER) ||
-          data->rdh.nCount > (cb - sizeof(RGNDATAHEADER)) / sizeof(RECT)) {
-        CountBadRecord();
-        return true;
-      }
-      HRGN region = ExtCreateRegion(&base_, cb, data);
+      HRGN region = RegionFromRecord(in, cb, &base_);
       if (region == nullptr) {
-        CountSkippedRecord(r.type);
+        CountBadRecord();
         return true;
       }
       ExtSelectClipRgn(hdc_, region, static_cast<int>(mode));
@@ -688,6 +717,10 @@ bool EmfPlayer::PlayStateRecord(const EmfRecord& r) {
     }
     case EMR_OFFSETCLIPRGN:
       return two([&](int32_t x, int32_t y) { OffsetClipRgn(hdc_, x, y); });
+    case EMR_SETMETARGN:
+      // The clip in force becomes the meta region, which later clips can only narrow.
+      SetMetaRgn(hdc_);
+      return true;
     case EMR_SETICMMODE:
       return one([&](uint32_t v) { SetICMMode(hdc_, static_cast<int>(v)); });
     case EMR_SETLAYOUT:
@@ -1179,6 +1212,100 @@ bool EmfPlayer::PlayBitmapRecord(const EmfRecord& r) {
                         start, scans, dib.bits, dib.info, usage);
       return true;
     }
+    default:
+      return false;
+  }
+}
+
+// ---- regions -------------------------------------------------------------------------------------
+
+bool EmfPlayer::PlayRegionRecord(const EmfRecord& r) {
+  if (r.type != EMR_FILLRGN && r.type != EMR_FRAMERGN && r.type != EMR_INVERTRGN && r.type != EMR_PAINTRGN) {
+    return false;
+  }
+  // rclBounds, cbRgnData, then the brush index (fill, frame), the stroke size (frame), the data. The
+  // region is in logical units: the painting call maps it as it maps any shape.
+  ByteReader in(r.params, r.param_bytes);
+  RECT bounds{};
+  uint32_t cb = 0, brush_index = 0;
+  SIZE stroke{};
+  const bool has_brush = r.type == EMR_FILLRGN || r.type == EMR_FRAMERGN;
+  if (!ReadRect(in, &bounds) || !in.U32(&cb) || (has_brush && !in.U32(&brush_index)) ||
+      (r.type == EMR_FRAMERGN && (!in.I32(&stroke.cx) || !in.I32(&stroke.cy)))) {
+    CountBadRecord();
+    return true;
+  }
+  HRGN region = RegionFromRecord(in, cb, nullptr);
+  if (region == nullptr) {
+    CountBadRecord();
+    return true;
+  }
+  // The brush comes from the table with the stock flag ignored (probed: a stock BLACK_BRUSH index
+  // paints nothing); an index naming no brush paints nothing, as the platform's call fails.
+  const uint32_t slot = brush_index & ~static_cast<uint32_t>(ENHMETA_STOCK_OBJECT);
+  HGDIOBJ brush = has_brush && slot < objects_.size() ? objects_[slot] : nullptr;
+  if (has_brush && brush != nullptr && GetObjectType(brush) == OBJ_BRUSH) {
+    if (r.type == EMR_FILLRGN) {
+      FillRgn(hdc_, region, static_cast<HBRUSH>(brush));
+    } else {
+      FrameRgn(hdc_, region, static_cast<HBRUSH>(brush), stroke.cx, stroke.cy);
+    }
+  } else if (r.type == EMR_INVERTRGN) {
+    InvertRgn(hdc_, region);
+  } else if (r.type == EMR_PAINTRGN) {
+    PaintRgn(hdc_, region);
+  }
+  DeleteObject(region);
+  return true;
+}
+
+// ---- gradients and masked blits ------------------------------------------------------------------
+
+bool EmfPlayer::PlayBlendRecord(const EmfRecord& r) {
+  switch (r.type) {
+    default:
+      return false;
+  }
+}
+
+// ---- records the platform accepts and ignores ----------------------------------------------------
+
+bool EmfPlayer::PlayIgnoredRecord(const EmfRecord& r) {
+  switch (r.type) {
+    case EMR_CREATECOLORSPACE: {
+      // The ANSI record takes its slot: the object there is gone and the index selects nothing
+      // afterwards (probed). Colour spaces themselves change no pixel of a DIB canvas.
+      uint32_t index = 0;
+      ByteReader in(r.params, r.param_bytes);
+      if (!in.U32(&index)) {
+        CountBadRecord();
+        return true;
+      }
+      StoreObject(index, nullptr);
+      return true;
+    }
+    // The wide record leaves its slot alone (probed: the pen there still selects and draws), and a
+    // colour space deleted or selected by index changes nothing.
+    case EMR_CREATECOLORSPACEW:
+    case EMR_SETCOLORSPACE:
+    case EMR_DELETECOLORSPACE:
+    case EMR_COLORCORRECTPALETTE:
+    case EMR_SETICMPROFILEA:
+    case EMR_SETICMPROFILEW:
+    case EMR_COLORMATCHTOTARGETW:
+    case EMR_SETCOLORADJUSTMENT:  // used by HALFTONE stretches of the platform's printers only
+    // Escapes, OpenGL records and the pixel format reach only a printer driver or an OpenGL context;
+    // font-linking hints only choose fonts for text the records name by face anyway (probed: the
+    // drawing around each of them is the same with and without it).
+    case EMR_EXTESCAPE:
+    case EMR_NAMEDESCAPE:
+    case EMR_DRAWESCAPE:
+    case EMR_GLSRECORD:
+    case EMR_GLSBOUNDEDRECORD:
+    case EMR_PIXELFORMAT:
+    case EMR_SETLINKEDUFIS:
+    case EMR_FORCEUFIMAPPING:
+      return true;
     default:
       return false;
   }

@@ -55,6 +55,9 @@ class EmfPlayer {
   bool PlayEmrText(const EmfRecord& r, ByteReader& in, bool wide, bool compatible, bool widths_always);
   bool PlaySmallTextRecord(const EmfRecord& r);
   static constexpr size_t kEmrTextBytes = 40;  // one EMRTEXT block without its string and widths
+  bool PlayRegionRecord(const EmfRecord& r);
+  bool PlayBlendRecord(const EmfRecord& r);
+  bool PlayIgnoredRecord(const EmfRecord& r);
 
   void ApplyMapping();
   void StoreObject(uint32_t index, HGDIOBJ object);

@@ -80,6 +80,7 @@ void AddDepthScenarios(std::vector<Scenario>& out);      // DIB formats and GetD
 void AddEmfScenarios(std::vector<Scenario>& out);        // playback: mapping, transforms, clipping
 void AddWmfScenarios(std::vector<Scenario>& out);        // WMF conversion and playback
 void AddTextScenarios(std::vector<Scenario>& out);       // ExtTextOutW
+void AddRecordScenarios(std::vector<Scenario>& out);     // records once skipped, records ignored
 
 std::vector<Scenario> AllScenarios();
 

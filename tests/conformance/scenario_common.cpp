@@ -192,6 +192,7 @@ std::vector<Scenario> AllScenarios() {
   AddEmfScenarios(all);
   AddWmfScenarios(all);
   AddTextScenarios(all);
+  AddRecordScenarios(all);
   return all;
 }
 
