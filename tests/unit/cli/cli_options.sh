@@ -91,6 +91,12 @@ batch)
   check "a second input of one name fails" 1 $?
   check "the first one stays" "302 189" "$(size "$work/dup/x.png" | cut -d' ' -f1-2)"
   check "the clash is named" 1 "$(grep -c "b/x.emf: its output .* is already written" "$work/dup.err")"
+  if command -v script >/dev/null; then  # a terminal on stderr: a progress line, cleared at the end
+    mkdir -p "$work/pty"
+    script -qec "'$qelemf' -j 2 --out-dir '$work/pty' '$work/in/s1.emf' '$work/in/w1.wmf' '$work/in/s2.emf'" \
+      /dev/null >"$work/pty.out" </dev/null
+    check "progress on a terminal" 1 "$(grep -c 'qelemf: 1/3 w1.wmf' "$work/pty.out")"
+  fi
   "$qelemf" --check-leaks -j 3 --out-dir "$work/j1" "$work"/in/s1.emf "$work"/in/w2.wmf; check "--check-leaks -j" 0 $?
   ;;
 info)

@@ -182,5 +182,43 @@ TEST_F(HostTest, ConvertsTheGoodFilesOfABatchAndFailsForTheBadOne) {
   EXPECT_TRUE(ReadPng(written).ok);
 }
 
+TEST_F(HostTest, HelpAndVersionExitZero) {
+  const ProcessResult help = Run({"--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_NE(help.output.find("--dpi N"), std::string::npos) << help.output;
+  const ProcessResult version = Run({"--version"});
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.output.rfind("qelemf ", 0), 0u) << version.output;
+}
+
+// A placeable WMF is resized through its header on every system; an EMF through the screen, which
+// only the linux layer lets a host change.
+TEST_F(HostTest, DrawsAtTheAskedResolution) {
+  if (!PlatformConvertsWmf()) GTEST_SKIP() << kNoWmfConversion;
+  TempFile wmf(RedWmf(PlaceableBox(0, 0, 576, 288, 576)), ".wmf", "dpi");
+  const std::filesystem::path out = OutputPath("dpi");
+  ProcessResult result = Run({"-d", "192", "-o", Utf8(out), wmf.utf8()});
+  ASSERT_EQ(result.exit_code, 0) << result.output;
+  PngImage png = ReadPng(out);
+  EXPECT_EQ(png.width, 192);
+  EXPECT_EQ(png.height, 96);
+
+  TempFile emf(TwoBandEmf(), ".emf", "dpi");
+  result = Run({"-d", "192", "-o", Utf8(out), emf.utf8()});
+#if defined(_WIN32)
+  ExpectOneLineFailure(result, emf.utf8(), "this system's screen decides the resolution of an EMF");
+#else
+  ASSERT_EQ(result.exit_code, 0) << result.output;
+  png = ReadPng(out);
+  // Twice the pixels over the same millimetres: the frame is sized anew, not the picture doubled.
+  ScreenMetrics doubled = ReadScreenMetrics();
+  doubled.horz_res *= 2;
+  doubled.vert_res *= 2;
+  const RECT size = ExpectedScreenRect(kFrame, doubled);
+  EXPECT_EQ(png.width, size.right);
+  EXPECT_EQ(png.height, size.bottom);
+#endif
+}
+
 }  // namespace
 }  // namespace qel::test
