@@ -47,4 +47,13 @@ inline constexpr uint32_t kMaxPenStyleEntries = 16;
 // transformed beyond is clamped there so span arithmetic never overflows 32 bits.
 inline constexpr int32_t kMaxDeviceCoordinate = (1 << 27) - 1;
 
+// Text. Realised fonts kept for reuse (each holds an open FreeType face and its glyph cache), and the
+// coverage bytes one realised font may cache before it starts over: 4 MiB is a few thousand glyphs at
+// sizes documents use. One glyph bitmap may hold at most 16 Mi coverage bytes (4096 x 4096); larger
+// glyphs (the platform goes up to 65535 pixels per em) are only rendered clipped to a box the caller
+// needs, so a file's huge font costs what the canvas shows.
+inline constexpr size_t kMaxRealizedFonts = 64;
+inline constexpr size_t kMaxGlyphCacheBytes = size_t{4} << 20;
+inline constexpr size_t kMaxGlyphBitmapBytes = size_t{1} << 24;
+
 }  // namespace qel::gdi

@@ -1,9 +1,536 @@
-// Realising a DC's font: the request a DC makes, and the shared cache of realisations.
+// Realising a DC's font on FreeType, with the platform's sizes, metrics, hinting and coverage as
+// probed under Wine:
+//  - pixels per em: a negative lfHeight times the vertical scale, truncated; a positive one is the
+//    cell height (truncated the same way) shared out by the face's Windows ascent + descent; 0 is a
+//    cell of 16. Sizes of 65536 pixels per em and more collapse to a one-pixel font.
+//  - GM_COMPATIBLE ignores the horizontal page scale for glyph shapes (only lfWidth stretches) and
+//    turns glyphs by the escapement only. GM_ADVANCED shapes glyphs by the whole 2x2 transform; its
+//    vertical metrics are sized by the transform's m22 alone (a turned transform shrinks them).
+//  - metrics are each face figure scaled and rounded on its own; device figures become logical by
+//    the inverse transform's m11 / m22 (as floats), rounded half up.
+//  - hinting is FreeType's default (the TrueType interpreter); aliased glyphs load with the mono
+//    target, grey ones with the normal target and 256 levels cut to 17 (v * 17 >> 8).
+//  - grey needs a 16 bpp or deeper destination, a quality other than NONANTIALIASED and a gasp
+//    entry allowing grey at the size (fonts without gasp always allow it).
+// Each realised font owns one FreeType face (faces are single-threaded), guarded by its own mutex;
+// cached glyphs are read under a shared lock, so threads drawing the same font only contend on
+// misses.
 #include "font.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_GASP_H
+#include FT_BITMAP_H
+#include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <list>
+#include <mutex>
+#include <shared_mutex>
+#include <unordered_map>
+
 #include "dc.h"
+#include "font_face.h"
+#include "qel_gdi_limits.h"
 
 namespace qel::gdi::text {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// The cell height lfHeight 0 asks for (probed: equal to lfHeight 16 for every face).
+constexpr LONG kDefaultCellHeight = 16;
+// Pixels per em from which the platform gives up on the size.
+constexpr double kMaxPixelsPerEm = 65536.0;
+// Slant of a synthetic italic (x += y * this), FreeType's oblique.
+constexpr double kObliqueSlant = 0x0366A / 65536.0;
+
+LONG RoundHalfUp(double v) {
+  const double r = std::floor(v + 0.5);
+  if (r >= 2147483647.0) return 2147483647;
+  if (r <= -2147483647.0) return -2147483647;
+  return static_cast<LONG>(r);
+}
+
+FT_Fixed ToFixed(double v) { return static_cast<FT_Fixed>(std::lround(v * 65536.0)); }
+
+bool Finite(const Matrix& m) {
+  return std::isfinite(m.m11) && std::isfinite(m.m12) && std::isfinite(m.m21) && std::isfinite(m.m22);
+}
+
+// 2x2 in FreeType's y-up convention: (x, y) -> (xx*x + xy*y, yx*x + yy*y).
+struct Lin {
+  double xx = 1, xy = 0, yx = 0, yy = 1;
+};
+Lin Mul(const Lin& a, const Lin& b) {  // a after b
+  return Lin{a.xx * b.xx + a.xy * b.yx, a.xx * b.xy + a.xy * b.yy, a.yx * b.xx + a.yy * b.yx,
+             a.yx * b.xy + a.yy * b.yy};
+}
+bool IsIdentity(const Lin& m) { return m.xx == 1 && m.xy == 0 && m.yx == 0 && m.yy == 1; }
+
+class FtFont;
+
+struct CacheKey {
+  LOGFONTW logfont;
+  double m11, m12, m21, m22;
+  bool advanced;
+  bool grey_capable;
+  bool operator==(const CacheKey& o) const {
+    return std::memcmp(&logfont, &o.logfont, sizeof(logfont)) == 0 && m11 == o.m11 && m12 == o.m12 &&
+           m21 == o.m21 && m22 == o.m22 && advanced == o.advanced && grey_capable == o.grey_capable;
+  }
+};
+
+class FtFont final : public RealizedFont {
+ public:
+  ~FtFont() override { CloseFace(face_); }
+
+  static std::shared_ptr<FtFont> Make(const FontRequest& request);
+
+  const TEXTMETRICW& Metrics() const override { return tm_; }
+  const std::u16string& FaceName() const override { return face_name_; }
+  Smoothing smoothing() const override { return smoothing_; }
+  void BaselineDirection(double* x, double* y) const override { *x = dir_x_, *y = dir_y_; }
+  void DownDirection(double* x, double* y) const override { *x = down_x_, *y = down_y_; }
+  uint16_t GlyphIndex(char32_t code_point, bool* has_glyph) const override;
+  GlyphAdvance Advance(uint16_t glyph) const override;
+  std::shared_ptr<const GlyphBitmap> Glyph(uint16_t glyph) const override;
+  ABC AbcWidths(uint16_t glyph) const override;
+  GlyphBitmap GlyphInBox(uint16_t glyph, const RECT& box) const override;
+  LineGeometry Underline() const override { return underline_; }
+  LineGeometry Strikeout() const override { return strikeout_; }
+  double LogicalPerDeviceX() const override { return inv_x_; }
+  double LogicalPerDeviceY() const override { return inv_y_; }
+
+ private:
+  FtFont() = default;
+
+  // Loads glyph into face_'s slot with the glyph transform applied; caller holds ft_mutex_.
+  bool LoadLocked(uint16_t glyph, bool transformed) const;
+  // Renders the loaded outline into a bitmap clipped to box (or whole when box is null).
+  bool RenderLocked(GlyphBitmap* out, const RECT* box) const;
+  int32_t HintedAdvance26(uint16_t glyph) const;  // caller holds ft_mutex_
+
+  FT_Face face_ = nullptr;
+  mutable std::mutex ft_mutex_;
+  mutable std::shared_mutex cache_mutex_;
+  mutable std::unordered_map<uint16_t, std::shared_ptr<const GlyphBitmap>> glyphs_;
+  mutable std::unordered_map<uint16_t, GlyphAdvance> advances_;
+  mutable size_t cache_bytes_ = 0;
+
+  TEXTMETRICW tm_{};
+  std::u16string face_name_;
+  Smoothing smoothing_ = Smoothing::kAliased;
+  FT_Int32 load_flags_ = FT_LOAD_DEFAULT;
+  Lin glyph_matrix_;          // font space (hinted pixels, y up) to device (y up)
+  Lin shape_;                 // synthetic italic shear applied before glyph_matrix_
+  bool transformed_ = false;  // glyph_matrix_ * shape_ is not the identity
+  bool synthetic_bold_ = false;
+  double bold_strength_ = 0;  // pixels, synthetic bold
+  int32_t bold_advance_ = 0;  // whole pixels synthetic bold adds to every advance
+  bool symbol_cmap_ = false;
+  double dir_x_ = 1, dir_y_ = 0, down_x_ = 0, down_y_ = 1;
+  double advance_scale_ = 1;  // device length of one font-space pixel along the baseline
+  double inv_x_ = 1, inv_y_ = 1;
+  LineGeometry underline_, strikeout_;
+};
+
+std::u16string Utf16Of(const std::string& utf8) {
+  std::u16string out;
+  for (size_t i = 0; i < utf8.size();) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    uint32_t cp = c;
+    size_t n = 1;
+    if (c >= 0xF0 && i + 3 < utf8.size() + 0) {
+      cp = ((c & 0x07u) << 18) | ((utf8[i + 1] & 0x3Fu) << 12) | ((utf8[i + 2] & 0x3Fu) << 6) | (utf8[i + 3] & 0x3Fu);
+      n = 4;
+    } else if (c >= 0xE0 && i + 2 < utf8.size()) {
+      cp = ((c & 0x0Fu) << 12) | ((utf8[i + 1] & 0x3Fu) << 6) | (utf8[i + 2] & 0x3Fu);
+      n = 3;
+    } else if (c >= 0xC0 && i + 1 < utf8.size()) {
+      cp = ((c & 0x1Fu) << 6) | (utf8[i + 1] & 0x3Fu);
+      n = 2;
+    }
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));
+    }
+    i += n;
+  }
+  return out;
+}
+
+BYTE PitchAndFamily(FT_Face face, const TT_OS2* os2, const TT_Postscript* post) {
+  const bool fixed = (post && post->isFixedPitch) || (os2 && os2->panose[3] == 9);
+  BYTE family = FF_SWISS;
+  if (fixed) {
+    family = FF_MODERN;
+  } else if (os2) {
+    switch (os2->panose[0]) {
+      case 2: family = (os2->panose[1] >= 11 && os2->panose[1] <= 13) ? FF_SWISS : (os2->panose[1] >= 2 ? FF_ROMAN : FF_SWISS); break;
+      case 3: family = FF_SCRIPT; break;
+      case 4:
+      case 5: family = FF_DECORATIVE; break;
+      default: break;
+    }
+  }
+  BYTE pf = family | TMPF_TRUETYPE | TMPF_VECTOR;
+  if (!fixed) pf |= TMPF_FIXED_PITCH;  // the platform's bit means "variable pitch"
+  (void)face;
+  return pf;
+}
+
+std::shared_ptr<FtFont> FtFont::Make(const FontRequest& request) {
+  LOGFONTW lf = request.logfont;
+  FaceChoice choice;
+  if (!ChooseFace(lf, &choice)) return nullptr;
+  FT_Face face = OpenFace(choice.path, choice.index);
+  if (!face) return nullptr;
+  std::shared_ptr<FtFont> font(new FtFont());
+  font->face_ = face;
+  font->face_name_ = Utf16Of(choice.family);
+  font->synthetic_bold_ = choice.synthetic_bold;
+  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  const auto* post = static_cast<const TT_Postscript*>(FT_Get_Sfnt_Table(face, FT_SFNT_POST));
+  const auto* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
+  const double upem = face->units_per_EM > 0 ? face->units_per_EM : 2048;
+  double win_ascent = os2 && os2->version != 0xFFFF ? os2->usWinAscent : face->ascender;
+  double win_descent = os2 && os2->version != 0xFFFF ? os2->usWinDescent : -face->descender;
+  if (win_ascent + win_descent <= 0) win_ascent = upem, win_descent = 0;
+
+  Matrix m = Finite(request.device) ? request.device : Matrix{};
+  const bool advanced = request.advanced;
+  // Scales of the logical-to-device transform: vertical metrics by |m22|; glyph size by the length
+  // of the logical y axis in GM_ADVANCED and by |m22| in GM_COMPATIBLE.
+  const double metric_scale = std::fabs(m.m22);
+  // In GM_ADVANCED the em is the distance the transform puts between the baseline and a parallel
+  // line one logical unit above it (shears and stretches along the baseline keep it).
+  const double x_axis = std::hypot(m.m11, m.m12);
+  const double glyph_scale =
+      advanced ? (x_axis > 0 ? std::fabs(m.m11 * m.m22 - m.m12 * m.m21) / x_axis : 0) : std::fabs(m.m22);
+
+  auto em_for = [&](double scale) {
+    const double h = lf.lfHeight == 0 ? kDefaultCellHeight : std::fabs(static_cast<double>(lf.lfHeight));
+    const double device = std::trunc(h * scale);
+    return lf.lfHeight < 0 ? device : device * upem / (win_ascent + win_descent);
+  };
+  double metric_em = em_for(metric_scale);
+  double glyph_em = em_for(glyph_scale);
+  if (metric_em >= kMaxPixelsPerEm || glyph_em >= kMaxPixelsPerEm || !std::isfinite(metric_em) ||
+      !std::isfinite(glyph_em)) {
+    metric_em = glyph_em = 1;
+  }
+  // Faces that ask for whole pixels per em (head flags bit 3: all the pinned ones) are measured at
+  // the rounded size, as FreeType scales them.
+  const auto* head = static_cast<const TT_Header*>(FT_Get_Sfnt_Table(face, FT_SFNT_HEAD));
+  if (head && (head->Flags & 8)) metric_em = std::max(1.0, std::floor(metric_em + 0.5));
+  const double metric_unit = metric_em / upem;  // device pixels per font unit
+  auto scaled = [&](double units) { return RoundHalfUp(units * metric_unit); };
+
+  // Natural average width decides lfWidth's stretch.
+  const double avg_units = os2 && os2->version != 0xFFFF && os2->xAvgCharWidth > 0 ? os2->xAvgCharWidth : upem / 2;
+  const LONG natural_avg = std::max<LONG>(1, RoundHalfUp(avg_units * metric_unit));
+  double x_stretch = 1;
+  if (lf.lfWidth != 0) x_stretch = std::fabs(static_cast<double>(lf.lfWidth)) / natural_avg;
+  if (!std::isfinite(x_stretch) || x_stretch * glyph_em >= kMaxPixelsPerEm) x_stretch = 1;
+
+  TEXTMETRICW& tm = font->tm_;
+  tm.tmAscent = scaled(win_ascent);
+  tm.tmDescent = scaled(win_descent);
+  tm.tmHeight = tm.tmAscent + tm.tmDescent;
+  tm.tmInternalLeading = std::max<LONG>(0, scaled(win_ascent + win_descent - upem));
+  double line_gap = hhea ? hhea->Line_Gap - ((win_ascent + win_descent) - (hhea->Ascender - hhea->Descender)) : 0;
+  tm.tmExternalLeading = std::max<LONG>(0, scaled(line_gap));
+  tm.tmAveCharWidth = lf.lfWidth != 0 ? std::labs(lf.lfWidth) : natural_avg;
+  tm.tmMaxCharWidth = RoundHalfUp((face->bbox.xMax - face->bbox.xMin) * metric_unit * x_stretch);
+  tm.tmWeight = choice.synthetic_bold ? FW_BOLD : (os2 && os2->version != 0xFFFF ? os2->usWeightClass : FW_NORMAL);
+  tm.tmOverhang = 0;
+  tm.tmDigitizedAspectX = tm.tmDigitizedAspectY = 96;
+  const uint32_t first = os2 && os2->version != 0xFFFF ? os2->usFirstCharIndex : 0x20;
+  const uint32_t last = os2 && os2->version != 0xFFFF ? os2->usLastCharIndex : 0xFFFF;
+  tm.tmFirstChar = static_cast<WCHAR>(first);
+  tm.tmLastChar = static_cast<WCHAR>(last);
+  tm.tmDefaultChar = static_cast<WCHAR>(first >= 1 ? first - 1 : first + 1);
+  tm.tmBreakChar = static_cast<WCHAR>(first >= 1 ? first : first + 2);
+  tm.tmItalic = lf.lfItalic ? 255 : 0;
+  tm.tmUnderlined = lf.lfUnderline ? 255 : 0;
+  tm.tmStruckOut = lf.lfStrikeOut ? 255 : 0;
+  tm.tmPitchAndFamily = PitchAndFamily(face, os2, post);
+  const bool symbol_face = FaceSupportsCharset(face, SYMBOL_CHARSET) && !FaceSupportsCharset(face, ANSI_CHARSET);
+  if (symbol_face) {
+    tm.tmCharSet = SYMBOL_CHARSET;
+  } else if (lf.lfCharSet == DEFAULT_CHARSET || lf.lfCharSet == SYMBOL_CHARSET || lf.lfCharSet == OEM_CHARSET ||
+             lf.lfCharSet == MAC_CHARSET || !FaceSupportsCharset(face, lf.lfCharSet)) {
+    tm.tmCharSet = ANSI_CHARSET;
+  } else {
+    tm.tmCharSet = lf.lfCharSet;
+  }
+
+  // Underline and strikeout from the face's own figures.
+  if (post && post->underlineThickness > 0) {
+    font->underline_.thickness = std::max<LONG>(1, scaled(post->underlineThickness));
+    font->underline_.offset = -scaled(post->underlinePosition) - font->underline_.thickness / 2;
+  } else {
+    font->underline_.thickness = std::max<LONG>(1, tm.tmHeight / 20);
+    font->underline_.offset = std::max<LONG>(1, tm.tmDescent / 2);
+  }
+  if (os2 && os2->version != 0xFFFF && os2->yStrikeoutSize > 0) {
+    font->strikeout_.thickness = std::max<LONG>(1, scaled(os2->yStrikeoutSize));
+    font->strikeout_.offset = -scaled(os2->yStrikeoutPosition) - font->strikeout_.thickness / 2;
+  } else {
+    font->strikeout_.thickness = font->underline_.thickness;
+    font->strikeout_.offset = -tm.tmAscent / 3;
+  }
+
+  // Glyph size and transform. FreeType hints at the requested size (rounding it to whole pixels
+  // where the face asks), then the matrix turns, mirrors or shears the hinted outline.
+  const FT_F26Dot6 char_h = std::max<FT_F26Dot6>(64, static_cast<FT_F26Dot6>(std::lround(glyph_em * 64)));
+  const FT_F26Dot6 char_w = std::max<FT_F26Dot6>(64, static_cast<FT_F26Dot6>(std::lround(glyph_em * x_stretch * 64)));
+  if (FT_Set_Char_Size(face, char_w, char_h, 72, 72) != 0) return nullptr;
+  const double esc = lf.lfEscapement / 10.0 * kPi / 180.0;
+  const Lin rotation{std::cos(esc), -std::sin(esc), std::sin(esc), std::cos(esc)};
+  Lin device;  // font pixels (y up) to device pixels (y up)
+  if (advanced && glyph_scale > 0) {
+    // Logical = (fx, -fy); device y-down = A * logical; FreeType wants y up again.
+    device = Lin{m.m11 / glyph_scale, -m.m21 / glyph_scale, -m.m12 / glyph_scale, m.m22 / glyph_scale};
+  }
+  font->glyph_matrix_ = Mul(device, rotation);
+  if (choice.synthetic_italic) font->shape_ = Lin{1, kObliqueSlant, 0, 1};
+  font->transformed_ = !IsIdentity(Mul(font->glyph_matrix_, font->shape_));
+  // Baseline and "down" in device y-down coordinates.
+  const Lin& g = font->glyph_matrix_;
+  font->dir_x_ = g.xx;
+  font->dir_y_ = -g.yx;
+  font->down_x_ = -g.xy;
+  font->down_y_ = g.yy;
+  const double dir_len = std::hypot(font->dir_x_, font->dir_y_);
+  font->advance_scale_ = dir_len;
+  if (dir_len > 0) font->dir_x_ /= dir_len, font->dir_y_ /= dir_len;
+  const double down_len = std::hypot(font->down_x_, font->down_y_);
+  if (down_len > 0) font->down_x_ /= down_len, font->down_y_ /= down_len;
+
+  // Device to logical: the inverse transform's diagonal, in float as the platform keeps it.
+  if (advanced) {
+    const double det = m.m11 * m.m22 - m.m12 * m.m21;
+    font->inv_x_ = det != 0 ? std::fabs(static_cast<float>(m.m22 / det)) : 0;
+    font->inv_y_ = det != 0 ? std::fabs(static_cast<float>(m.m11 / det)) : 0;
+  } else {
+    font->inv_x_ = m.m11 != 0 ? std::fabs(static_cast<float>(1 / m.m11)) : 0;
+    font->inv_y_ = m.m22 != 0 ? std::fabs(static_cast<float>(1 / m.m22)) : 0;
+  }
+
+  const int ppem = face->size ? face->size->metrics.y_ppem : 0;
+  const bool grey_capable = request.bit_count >= 16;
+  bool grey = grey_capable && lf.lfQuality != NONANTIALIASED_QUALITY;
+  if (grey) {
+    const FT_Int gasp = FT_Get_Gasp(face, static_cast<FT_UInt>(ppem));
+    if (gasp != FT_GASP_NO_TABLE && !(gasp & FT_GASP_DO_GRAY)) grey = false;
+  }
+  font->smoothing_ = grey ? Smoothing::kGrey : Smoothing::kAliased;
+  font->load_flags_ = FT_LOAD_NO_BITMAP | (grey ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO);
+  if (choice.synthetic_bold) {
+    font->bold_strength_ = glyph_em / 24.0;
+    font->bold_advance_ = std::max<int32_t>(1, static_cast<int32_t>(std::lround(font->bold_strength_)));
+  }
+  for (int i = 0; i < face->num_charmaps; ++i) {
+    if (face->charmaps[i]->encoding == FT_ENCODING_MS_SYMBOL) {
+      font->symbol_cmap_ = FT_Select_Charmap(face, FT_ENCODING_MS_SYMBOL) == 0;
+      break;
+    }
+  }
+  if (!font->symbol_cmap_) FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+  return font;
+}
+
+uint16_t FtFont::GlyphIndex(char32_t cp, bool* has_glyph) const {
+  std::lock_guard<std::mutex> lock(ft_mutex_);
+  FT_UInt index = FT_Get_Char_Index(face_, cp);
+  if (index == 0 && symbol_cmap_ && cp < 0x100) index = FT_Get_Char_Index(face_, 0xF000 + cp);
+  if (index > 0xFFFF) index = 0;
+  if (has_glyph) *has_glyph = index != 0;
+  return static_cast<uint16_t>(index);
+}
+
+bool FtFont::LoadLocked(uint16_t glyph, bool transformed) const {
+  if (transformed && transformed_) {
+    const Lin t = Mul(glyph_matrix_, shape_);
+    FT_Matrix fm{ToFixed(t.xx), ToFixed(t.xy), ToFixed(t.yx), ToFixed(t.yy)};
+    FT_Set_Transform(face_, &fm, nullptr);
+  } else {
+    FT_Set_Transform(face_, nullptr, nullptr);
+  }
+  const bool ok = FT_Load_Glyph(face_, glyph, load_flags_) == 0 &&
+                  face_->glyph->format == FT_GLYPH_FORMAT_OUTLINE;
+  FT_Set_Transform(face_, nullptr, nullptr);
+  if (ok && synthetic_bold_ && bold_strength_ > 0) {
+    const FT_Pos s = static_cast<FT_Pos>(std::lround(bold_strength_ * 64));
+    FT_Outline_EmboldenXY(&face_->glyph->outline, s, s);
+  }
+  return ok;
+}
+
+int32_t FtFont::HintedAdvance26(uint16_t glyph) const {
+  FT_Set_Transform(face_, nullptr, nullptr);
+  if (FT_Load_Glyph(face_, glyph, load_flags_) != 0) return 0;
+  return static_cast<int32_t>(face_->glyph->advance.x);
+}
+
+GlyphAdvance FtFont::Advance(uint16_t glyph) const {
+  {
+    std::shared_lock<std::shared_mutex> lock(cache_mutex_);
+    auto it = advances_.find(glyph);
+    if (it != advances_.end()) return it->second;
+  }
+  GlyphAdvance a;
+  {
+    std::lock_guard<std::mutex> lock(ft_mutex_);
+    const int32_t adv26 = HintedAdvance26(glyph);
+    const double px = std::round(adv26 / 64.0) + bold_advance_;
+    // Device vector: the hinted advance along the glyph matrix's baseline.
+    a.device_x = px * glyph_matrix_.xx;
+    a.device_y = -px * glyph_matrix_.yx;
+    a.device = RoundHalfUp(px * advance_scale_);
+    a.logical = RoundHalfUp(a.device * inv_x_);
+  }
+  std::unique_lock<std::shared_mutex> lock(cache_mutex_);
+  advances_.emplace(glyph, a);
+  return a;
+}
+
+bool FtFont::RenderLocked(GlyphBitmap* out, const RECT* box) const {
+  FT_Outline& outline = face_->glyph->outline;
+  FT_BBox cbox;
+  FT_Outline_Get_CBox(&outline, &cbox);
+  // Pixel extent as FreeType's renderer takes it: the control box grown to whole pixels.
+  const int64_t x0 = cbox.xMin >> 6, y0 = cbox.yMin >> 6;
+  const int64_t x1 = (cbox.xMax + 63) >> 6, y1 = (cbox.yMax + 63) >> 6;
+  int64_t left = x0, top = -y1, width = x1 - x0, height = y1 - y0;  // device y down
+  if (width <= 0 || height <= 0) {
+    out->width = out->height = 0;
+    return true;
+  }
+  if (box) {
+    const int64_t l = std::max<int64_t>(left, box->left), t = std::max<int64_t>(top, box->top);
+    const int64_t r = std::min<int64_t>(left + width, box->right), b = std::min<int64_t>(top + height, box->bottom);
+    if (r <= l || b <= t) {
+      out->width = out->height = 0;
+      return true;
+    }
+    left = l, top = t, width = r - l, height = b - t;
+  }
+  out->left = static_cast<int32_t>(left);
+  out->top = static_cast<int32_t>(top);
+  out->width = static_cast<int32_t>(width);
+  out->height = static_cast<int32_t>(height);
+  if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > kMaxGlyphBitmapBytes) {
+    out->oversize = true;
+    return true;
+  }
+  const bool grey = smoothing_ == Smoothing::kGrey;
+  const int pitch = grey ? static_cast<int>(width) : static_cast<int>((width + 7) / 8);
+  std::vector<unsigned char> raw(static_cast<size_t>(pitch) * static_cast<size_t>(height));
+  FT_Bitmap bitmap;
+  FT_Bitmap_Init(&bitmap);
+  bitmap.rows = static_cast<unsigned>(height);
+  bitmap.width = static_cast<unsigned>(width);
+  bitmap.pitch = pitch;
+  bitmap.buffer = raw.data();
+  bitmap.pixel_mode = grey ? FT_PIXEL_MODE_GRAY : FT_PIXEL_MODE_MONO;
+  bitmap.num_grays = grey ? 256 : 2;
+  // Move the outline so the bitmap's bottom-left pixel is the origin, render, move it back.
+  const FT_Pos dx = static_cast<FT_Pos>(-left * 64), dy = static_cast<FT_Pos>((top + height) * 64);
+  FT_Outline_Translate(&outline, dx, dy);
+  const FT_Error err = FT_Outline_Get_Bitmap(face_->glyph->library, &outline, &bitmap);
+  FT_Outline_Translate(&outline, -dx, -dy);
+  if (err != 0) return false;
+  out->max_level = grey ? 16 : 1;
+  out->coverage.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+  for (int64_t y = 0; y < height; ++y) {
+    const unsigned char* src = raw.data() + y * pitch;
+    uint8_t* dst = out->coverage.data() + y * width;
+    for (int64_t x = 0; x < width; ++x) {
+      dst[x] = grey ? static_cast<uint8_t>((src[x] * 17u) >> 8) : static_cast<uint8_t>((src[x >> 3] >> (7 - (x & 7))) & 1u);
+    }
+  }
+  return true;
+}
+
+std::shared_ptr<const GlyphBitmap> FtFont::Glyph(uint16_t glyph) const {
+  {
+    std::shared_lock<std::shared_mutex> lock(cache_mutex_);
+    auto it = glyphs_.find(glyph);
+    if (it != glyphs_.end()) return it->second;
+  }
+  auto bitmap = std::make_shared<GlyphBitmap>();
+  {
+    std::lock_guard<std::mutex> lock(ft_mutex_);
+    if (LoadLocked(glyph, true)) RenderLocked(bitmap.get(), nullptr);
+    bitmap->max_level = smoothing_ == Smoothing::kGrey ? 16 : 1;
+  }
+  std::unique_lock<std::shared_mutex> lock(cache_mutex_);
+  auto it = glyphs_.find(glyph);
+  if (it != glyphs_.end()) return it->second;
+  const size_t bytes = bitmap->coverage.size() + sizeof(GlyphBitmap);
+  if (cache_bytes_ + bytes > kMaxGlyphCacheBytes) {
+    glyphs_.clear();
+    cache_bytes_ = 0;
+  }
+  if (bytes <= kMaxGlyphCacheBytes) {
+    glyphs_.emplace(glyph, bitmap);
+    cache_bytes_ += bytes;
+  }
+  return bitmap;
+}
+
+GlyphBitmap FtFont::GlyphInBox(uint16_t glyph, const RECT& box) const {
+  GlyphBitmap out;
+  out.max_level = smoothing_ == Smoothing::kGrey ? 16 : 1;
+  std::lock_guard<std::mutex> lock(ft_mutex_);
+  if (LoadLocked(glyph, true)) RenderLocked(&out, &box);
+  return out;
+}
+
+ABC FtFont::AbcWidths(uint16_t glyph) const {
+  // Device A, B and C, each then converted on its own; a blank glyph's black box is one device
+  // pixel wide.
+  const GlyphAdvance adv = Advance(glyph);
+  int64_t a = 0, b = 1;
+  {
+    std::lock_guard<std::mutex> lock(ft_mutex_);
+    FT_Set_Transform(face_, nullptr, nullptr);
+    if (FT_Load_Glyph(face_, glyph, load_flags_) == 0 && face_->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+      FT_BBox cbox;
+      FT_Outline_Get_CBox(&face_->glyph->outline, &cbox);
+      const int64_t x0 = cbox.xMin >> 6, x1 = (cbox.xMax + 63) >> 6;
+      if (x1 > x0) a = x0, b = x1 - x0 + bold_advance_;
+    }
+  }
+  const double to_device = advance_scale_;
+  const double da = static_cast<double>(a) * to_device, db = static_cast<double>(b) * to_device;
+  const double dc = static_cast<double>(adv.device) - da - db;
+  ABC abc{};
+  abc.abcA = RoundHalfUp(da * inv_x_);
+  abc.abcB = static_cast<UINT>(std::max<LONG>(0, RoundHalfUp(db * inv_x_)));
+  abc.abcC = RoundHalfUp(dc * inv_x_);
+  return abc;
+}
+
+// The cache of realisations: most recently used first, at most kMaxRealizedFonts.
+struct Realizations {
+  std::mutex mutex;
+  std::list<std::pair<CacheKey, std::shared_ptr<FtFont>>> entries;
+};
+Realizations& Cache() {
+  static Realizations* cache = new Realizations();  // lives to process end: fonts may outlive statics
+  return *cache;
+}
+
+}  // namespace
 
 FontRequest RequestFor(const Dc& dc) {
   FontRequest r;
@@ -16,7 +543,41 @@ FontRequest RequestFor(const Dc& dc) {
   return r;
 }
 
-std::shared_ptr<const RealizedFont> RealizeFont(const FontRequest&) { return nullptr; }
+std::shared_ptr<const RealizedFont> RealizeFont(const FontRequest& request) {
+  CacheKey key{};
+  key.logfont = request.logfont;
+  // Only the fields that reach the realisation take part; the face name stops at its NUL.
+  bool ended = false;
+  for (WCHAR& c : key.logfont.lfFaceName) {
+    if (ended) c = 0;
+    if (c == 0) ended = true;
+  }
+  key.logfont.lfFaceName[LF_FACESIZE - 1] = 0;
+  key.m11 = request.device.m11;
+  key.m12 = request.device.m12;
+  key.m21 = request.device.m21;
+  key.m22 = request.device.m22;
+  key.advanced = request.advanced;
+  key.grey_capable = request.bit_count >= 16;
+  Realizations& cache = Cache();
+  {
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    for (auto it = cache.entries.begin(); it != cache.entries.end(); ++it) {
+      if (it->first == key) {
+        cache.entries.splice(cache.entries.begin(), cache.entries, it);
+        return it->second;
+      }
+    }
+  }
+  FontRequest normalized = request;
+  normalized.logfont = key.logfont;
+  std::shared_ptr<FtFont> font = FtFont::Make(normalized);
+  if (!font) return nullptr;
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  cache.entries.emplace_front(key, font);
+  while (cache.entries.size() > kMaxRealizedFonts) cache.entries.pop_back();
+  return font;
+}
 
 std::shared_ptr<const RealizedFont> RealizeFont(const Dc& dc) { return RealizeFont(RequestFor(dc)); }
 

@@ -48,6 +48,9 @@ struct GlyphBitmap {
   int32_t height = 0;
   uint8_t max_level = 1;          // full coverage; 1 when aliased
   std::vector<uint8_t> coverage;  // width * height values in 0..max_level; empty for a blank glyph
+  // The glyph's full bitmap would pass kMaxGlyphBitmapBytes: left/top/width/height still give its
+  // extent, coverage is empty, and RealizedFont::GlyphInBox renders the part a caller can show.
+  bool oversize = false;
 };
 
 // A glyph's advance. The device vector is exact (the transform applied to the hinted advance); the
@@ -87,6 +90,14 @@ class RealizedFont {
   virtual std::shared_ptr<const GlyphBitmap> Glyph(uint16_t glyph) const = 0;
   // ABC widths of a glyph in logical units, as GetCharABCWidthsW reports them.
   virtual ABC AbcWidths(uint16_t glyph) const = 0;
+  // The part of a glyph's coverage inside box (device pixels relative to the pen position, like
+  // GlyphBitmap::left/top), rendered now and not cached; for oversize glyphs. An empty result when
+  // the box misses the glyph or itself passes kMaxGlyphBitmapBytes.
+  virtual GlyphBitmap GlyphInBox(uint16_t glyph, const RECT& box) const = 0;
+  // Device-to-logical factors for horizontal and vertical extents (GetTextMetricsW, GetCharWidth32W
+  // and GetTextExtentPoint32W multiply device figures by these and round half up).
+  virtual double LogicalPerDeviceX() const = 0;
+  virtual double LogicalPerDeviceY() const = 0;
 
   virtual LineGeometry Underline() const = 0;
   virtual LineGeometry Strikeout() const = 0;

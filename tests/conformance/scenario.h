@@ -81,6 +81,7 @@ void AddEmfScenarios(std::vector<Scenario>& out);        // playback: mapping, t
 void AddWmfScenarios(std::vector<Scenario>& out);        // WMF conversion and playback
 void AddTextScenarios(std::vector<Scenario>& out);       // ExtTextOutW
 void AddRecordScenarios(std::vector<Scenario>& out);     // records once skipped, records ignored
+void AddFontScenarios(std::vector<Scenario>& out);       // font mapping and text metrics
 
 std::vector<Scenario> AllScenarios();
 

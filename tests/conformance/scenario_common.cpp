@@ -193,6 +193,7 @@ std::vector<Scenario> AllScenarios() {
   AddWmfScenarios(all);
   AddTextScenarios(all);
   AddRecordScenarios(all);
+  AddFontScenarios(all);
   return all;
 }
 
