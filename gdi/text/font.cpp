@@ -165,23 +165,27 @@ std::u16string Utf16Of(const std::string& utf8) {
   return out;
 }
 
-BYTE PitchAndFamily(FT_Face face, const TT_OS2* os2, const TT_Postscript* post) {
+// The family nibble from PANOSE as the platform reads it: fixed pitch is modern; script and
+// decorative family kinds are themselves; otherwise the serif style alone decides (serifs roman,
+// sans serifs swiss, no classification don't-care), whatever the family kind (Symbol is roman).
+BYTE PitchAndFamily(const TT_OS2* os2, const TT_Postscript* post) {
   const bool fixed = (post && post->isFixedPitch) || (os2 && os2->panose[3] == 9);
-  BYTE family = FF_SWISS;
+  BYTE family = FF_DONTCARE;
   if (fixed) {
     family = FF_MODERN;
   } else if (os2) {
-    switch (os2->panose[0]) {
-      case 2: family = (os2->panose[1] >= 11 && os2->panose[1] <= 13) ? FF_SWISS : (os2->panose[1] >= 2 ? FF_ROMAN : FF_SWISS); break;
-      case 3: family = FF_SCRIPT; break;
-      case 4:
-      case 5: family = FF_DECORATIVE; break;
-      default: break;
+    if (os2->panose[0] == 3) {
+      family = FF_SCRIPT;
+    } else if (os2->panose[0] == 4) {
+      family = FF_DECORATIVE;
+    } else if (os2->panose[1] >= 2 && os2->panose[1] <= 10) {
+      family = FF_ROMAN;
+    } else if (os2->panose[1] >= 11 && os2->panose[1] <= 13) {
+      family = FF_SWISS;
     }
   }
   BYTE pf = family | TMPF_TRUETYPE | TMPF_VECTOR;
   if (!fixed) pf |= TMPF_FIXED_PITCH;  // the platform's bit means "variable pitch"
-  (void)face;
   return pf;
 }
 
@@ -193,7 +197,7 @@ std::shared_ptr<FtFont> FtFont::Make(const FontRequest& request) {
   if (!face) return nullptr;
   std::shared_ptr<FtFont> font(new FtFont());
   font->face_ = face;
-  font->face_name_ = Utf16Of(choice.family);
+  font->face_name_ = Utf16Of(choice.reported);
   font->synthetic_bold_ = choice.synthetic_bold;
   const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
   const auto* post = static_cast<const TT_Postscript*>(FT_Get_Sfnt_Table(face, FT_SFNT_POST));
@@ -253,14 +257,23 @@ std::shared_ptr<FtFont> FtFont::Make(const FontRequest& request) {
   tm.tmDigitizedAspectX = tm.tmDigitizedAspectY = 96;
   const uint32_t first = os2 && os2->version != 0xFFFF ? os2->usFirstCharIndex : 0x20;
   const uint32_t last = os2 && os2->version != 0xFFFF ? os2->usLastCharIndex : 0xFFFF;
-  tm.tmFirstChar = static_cast<WCHAR>(first);
-  tm.tmLastChar = static_cast<WCHAR>(last);
-  tm.tmDefaultChar = static_cast<WCHAR>(first >= 1 ? first - 1 : first + 1);
-  tm.tmBreakChar = static_cast<WCHAR>(first >= 1 ? first : first + 2);
+  if (first >= 0xF000) {
+    // Symbol faces that list only the private-use copy of their bytes report the byte range
+    // through the top of that copy (Marlett: 0 to U+F0FF), with the usual default and break.
+    tm.tmFirstChar = 0;
+    tm.tmLastChar = 0xF0FF;
+    tm.tmDefaultChar = 0x1F;
+    tm.tmBreakChar = 0x20;
+  } else {
+    tm.tmFirstChar = static_cast<WCHAR>(first);
+    tm.tmLastChar = static_cast<WCHAR>(last);
+    tm.tmDefaultChar = static_cast<WCHAR>(first >= 1 ? first - 1 : first + 1);
+    tm.tmBreakChar = static_cast<WCHAR>(first >= 1 ? first : first + 2);
+  }
   tm.tmItalic = lf.lfItalic ? 255 : 0;
   tm.tmUnderlined = lf.lfUnderline ? 255 : 0;
   tm.tmStruckOut = lf.lfStrikeOut ? 255 : 0;
-  tm.tmPitchAndFamily = PitchAndFamily(face, os2, post);
+  tm.tmPitchAndFamily = PitchAndFamily(os2, post);
   const bool symbol_face = FaceSupportsCharset(face, SYMBOL_CHARSET) && !FaceSupportsCharset(face, ANSI_CHARSET);
   if (symbol_face) {
     tm.tmCharSet = SYMBOL_CHARSET;

@@ -113,6 +113,7 @@ bool IsFarEastOrThai(BYTE charset) {
 const char* FallbackFamily(BYTE charset, BYTE pitch_and_family) {
   if (IsFarEastOrThai(charset)) return "Droid Sans Fallback";
   if (charset == ARABIC_CHARSET) return "DejaVu Sans";
+  if (charset == SYMBOL_CHARSET) return "Marlett";
   if ((pitch_and_family & 0x03) == FIXED_PITCH || (pitch_and_family & 0xF0) == FF_MODERN) return "Liberation Mono";
   if ((pitch_and_family & 0xF0) == FF_ROMAN) return "Liberation Serif";
   return "Liberation Sans";
@@ -178,24 +179,37 @@ bool ChooseFace(const LOGFONTW& lf, FaceChoice* out) {
   const bool italic = lf.lfItalic != 0;
   const std::string face = Utf8Of(lf.lfFaceName, LF_FACESIZE);
   std::string family = face;
+  std::string reported;
 #ifdef QEL_TEXT_HAVE_FACE_TABLE
   {
     std::u16string_view view(reinterpret_cast<const char16_t*>(lf.lfFaceName), LF_FACESIZE);
     const std::string_view replacement = LookupFaceReplacement(view);
-    if (!replacement.empty()) family.assign(replacement);
+    if (!replacement.empty()) {
+      family.assign(replacement);
+      // The platform names a replaced face by the table's spelling of it.
+      for (const FaceTableRow& row : FaceTableRows()) {
+        if (row.family == replacement && FcStrCmpIgnoreCase(reinterpret_cast<const FcChar8*>(std::string(row.face).c_str()),
+                                                            reinterpret_cast<const FcChar8*>(face.c_str())) == 0) {
+          reported.assign(row.face);
+          break;
+        }
+      }
+    }
   }
 #endif
-  // SYMBOL, DEFAULT, OEM and MAC requests never send a known face elsewhere.
-  const bool needs_charset = lf.lfCharSet != DEFAULT_CHARSET && lf.lfCharSet != SYMBOL_CHARSET &&
-                             lf.lfCharSet != OEM_CHARSET && lf.lfCharSet != MAC_CHARSET &&
-                             lf.lfCharSet != ANSI_CHARSET;
+  // DEFAULT, OEM and MAC requests never send a known face elsewhere; a SYMBOL request on a face
+  // without symbol encoding goes to the first symbol face (Marlett), as the platform does.
+  const bool needs_charset = lf.lfCharSet != DEFAULT_CHARSET && lf.lfCharSet != OEM_CHARSET &&
+                             lf.lfCharSet != MAC_CHARSET && lf.lfCharSet != ANSI_CHARSET;
   if (!family.empty() && MatchFamily(family, bold, italic, true, out) &&
       (!needs_charset || ChosenSupports(*out, lf.lfCharSet))) {
+    out->reported = reported.empty() ? out->family : reported;
     return true;
   }
   const std::string fallback = FallbackFamily(lf.lfCharSet, lf.lfPitchAndFamily);
-  if (MatchFamily(fallback, bold, italic, true, out)) return true;
-  return MatchFamily(fallback, bold, italic, false, out);
+  if (!MatchFamily(fallback, bold, italic, true, out) && !MatchFamily(fallback, bold, italic, false, out)) return false;
+  out->reported = out->family;
+  return true;
 }
 
 }  // namespace qel::gdi::text

@@ -16,6 +16,7 @@ struct FaceChoice {
   std::string path;
   int index = 0;
   std::string family;            // UTF-8, as fontconfig names the chosen file's family
+  std::string reported;          // UTF-8, what GetTextFaceW says: a replaced face keeps its own name
   bool synthetic_bold = false;   // asked for bold, the family has no bold file
   bool synthetic_italic = false; // asked for italic, the family has no italic or oblique file
 };
