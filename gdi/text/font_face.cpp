@@ -1,7 +1,7 @@
 // Font file choice. The order is the platform's as probed under Wine with the pinned font set: a
 // face the face table lists draws with the family it names; a face fontconfig has under its own
-// name draws with itself; anything else falls back by character set (CJK and Thai to the one CJK
-// family, Arabic to the one family with Arabic) and then by pitch and family (roman to the serif,
+// name draws with itself; anything else falls back by character set (CJK, Thai and Arabic to Droid
+// Sans Fallback, symbol to Marlett) and then by pitch and family (roman to the serif,
 // fixed or modern to the mono, the rest to the sans). A chosen face that lacks the requested
 // character set's code page falls back the same way.
 #include "font_face.h"
@@ -111,8 +111,7 @@ bool IsFarEastOrThai(BYTE charset) {
 
 // The family the platform falls back to when the face is unknown or lacks the character set.
 const char* FallbackFamily(BYTE charset, BYTE pitch_and_family) {
-  if (IsFarEastOrThai(charset)) return "Droid Sans Fallback";
-  if (charset == ARABIC_CHARSET) return "DejaVu Sans";
+  if (IsFarEastOrThai(charset) || charset == ARABIC_CHARSET) return "Droid Sans Fallback";
   if (charset == SYMBOL_CHARSET) return "Marlett";
   if ((pitch_and_family & 0x03) == FIXED_PITCH || (pitch_and_family & 0xF0) == FF_MODERN) return "Liberation Mono";
   if ((pitch_and_family & 0xF0) == FF_ROMAN) return "Liberation Serif";
