@@ -7,7 +7,8 @@ folder=${1:-$root/../shared/corpus/emf}
 out=$root/build/corpus-compare
 mkdir -p "$out"
 "$root/build/win32/wine-run" "$root/build/win32/bin/corpus_report.exe" "$folder" >"$out/win32.txt"
-"$root/build/linux/bin/corpus_report" "$folder" >"$out/linux.txt"
+# The pinned fonts, as the tests and wine-run use them.
+FONTCONFIG_FILE="$root/build/linux/fonts/fonts.conf" "$root/build/linux/bin/corpus_report" "$folder" >"$out/linux.txt"
 tr -d '\r' <"$out/win32.txt" | grep -v '^#' | sort >"$out/win32.sorted"
 grep -v '^#' "$out/linux.txt" | sort >"$out/linux.sorted"
 total=$(grep -c . "$out/win32.sorted")
