@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -517,6 +518,17 @@ int Run(int argc, char** argv) {
     return 0;
   }
 
+  if (!options.out_dir.empty() && !options.info) {
+    // A batch's folder is made as rsvg-convert users expect of a tool that writes many files.
+    std::error_code failed;
+    std::filesystem::create_directories(std::filesystem::path(std::u8string(options.out_dir.begin(), options.out_dir.end())),
+                                        failed);
+    if (failed) {
+      std::fprintf(stderr, "qelemf: %s: cannot create the folder\n", options.out_dir.c_str());
+      UnloadPlugin(&module);
+      return kExitFailed;
+    }
+  }
   bool made = false;
   std::vector<Task> tasks = MakeTasks(options, &made);
   const unsigned jobs = std::max(1u, std::min<unsigned>(options.jobs != 0 ? options.jobs : DefaultJobs(),

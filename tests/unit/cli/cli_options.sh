@@ -97,6 +97,8 @@ batch)
       /dev/null >"$work/pty.out" </dev/null
     check "progress on a terminal" 1 "$(grep -c 'qelemf: 1/3 w1.wmf' "$work/pty.out")"
   fi
+  "$qelemf" --out-dir "$work/new/deeper" "$sample"; check "--out-dir is made" "302 189" "$(size "$work/new/deeper/shapes.png" | cut -d' ' -f1-2)"
+  "$qelemf" --out-dir "$work/in/s1.emf/x" "$sample" 2>/dev/null; check "--out-dir that cannot be made" 1 $?
   "$qelemf" --check-leaks -j 3 --out-dir "$work/j1" "$work"/in/s1.emf "$work"/in/w2.wmf; check "--check-leaks -j" 0 $?
   ;;
 info)
