@@ -231,6 +231,7 @@ std::shared_ptr<FtFont> FtFont::Make(const FontRequest& request) {
   }
   // Faces that ask for whole pixels per em (head flags bit 3: all the pinned ones) are measured at
   // the rounded size, as FreeType scales them.
+  const double exact_metric_em = metric_em;
   const auto* head = static_cast<const TT_Header*>(FT_Get_Sfnt_Table(face, FT_SFNT_HEAD));
   if (head && (head->Flags & 8)) metric_em = std::max(1.0, std::floor(metric_em + 0.5));
   const double metric_unit = metric_em / upem;  // device pixels per font unit
@@ -247,7 +248,9 @@ std::shared_ptr<FtFont> FtFont::Make(const FontRequest& request) {
   tm.tmAscent = scaled(win_ascent);
   tm.tmDescent = scaled(win_descent);
   tm.tmHeight = tm.tmAscent + tm.tmDescent;
-  tm.tmInternalLeading = std::max<LONG>(0, scaled(win_ascent + win_descent - upem));
+  // The leading inside the cell scales with the em before it is rounded to whole pixels.
+  tm.tmInternalLeading =
+      std::max<LONG>(0, RoundHalfUp((win_ascent + win_descent - upem) * exact_metric_em / upem));
   double line_gap = hhea ? hhea->Line_Gap - ((win_ascent + win_descent) - (hhea->Ascender - hhea->Descender)) : 0;
   tm.tmExternalLeading = std::max<LONG>(0, scaled(line_gap));
   tm.tmAveCharWidth = lf.lfWidth != 0 ? std::labs(lf.lfWidth) : natural_avg;
