@@ -12,7 +12,8 @@
 # Safe to run again: the replacements key is rewritten whole, so a row removed from faces.tsv
 # goes away too, and every font Wine once registered from fontconfig is forgotten (Wine keeps
 # loading a registered file even when fontconfig no longer lists it; it registers the current set
-# again at its next start).
+# again at its next start). Meant for a prefix of its own: registered fonts with names that are not
+# ASCII are forgotten as well, wherever their files lie.
 set -eu
 
 [ $# -eq 1 ] || { echo "usage: $0 PREFIX" >&2; exit 2; }
@@ -20,10 +21,12 @@ here=$(cd "$(dirname "$0")" && pwd)
 faces="$here/../data/fonts/faces.tsv"
 conf="$here/../data/fonts/fonts.conf.in"
 wine="${WINE:-wine}"
+# The path goes into XML and a sed replacement as it is.
+case "$1" in
+  *[\&\<\>\|\\]*) echo "wine-fonts.sh: the prefix path may not hold & < > | or \\: $1" >&2; exit 2 ;;
+esac
 mkdir -p "$1"
 prefix=$(cd "$1" && pwd)
-
-# The path goes into XML and a sed replacement as it is.
 case "$prefix" in
   *[\&\<\>\|\\]*) echo "wine-fonts.sh: the prefix path may not hold & < > | or \\: $prefix" >&2; exit 2 ;;
 esac
@@ -42,8 +45,11 @@ fi
 # Only the five files the prefix's registry names; Wine loads no other raster font from here.
 fonts="$prefix/drive_c/windows/Fonts"
 mkdir -p "$fonts"
+# A real file of that name (a prefix with Windows' own fonts) stays.
 for f in vgasys vgafix sserife coure smalle; do
-  ln -sf "/usr/share/wine/fonts/$f.fon" "$fonts/$f.fon"
+  if [ -L "$fonts/$f.fon" ] || [ ! -e "$fonts/$f.fon" ]; then
+    ln -sf "/usr/share/wine/fonts/$f.fon" "$fonts/$f.fon"
+  fi
 done
 wineserver -w
 
@@ -73,6 +79,5 @@ reg="$prefix/qelemf-fonts/fonts.reg"
   sed -e 's/#.*//' -e 's/[ \t]*$//' "$faces" |
     awk -F '\t+' 'NF == 2 && tolower($1) != tolower($2) { printf "\"%s\"=\"%s\"\n", $1, $2 }'
 } | sed 's/$/\r/' | iconv -f UTF-8 -t UTF-16LE | { printf '\377\376'; cat; } >"$reg"
-rm -f "$prefix/qelemf-fonts/replacements.reg"
 "$wine" regedit /S "$(WINEPREFIX="$prefix" "$wine" winepath -w "$reg" 2>/dev/null)" >/dev/null 2>&1
 wineserver -w
