@@ -468,6 +468,28 @@ typedef struct _BLENDFUNCTION {
   BYTE AlphaFormat;
 } BLENDFUNCTION, *PBLENDFUNCTION;
 
+typedef USHORT COLOR16;
+typedef struct _TRIVERTEX {
+  LONG x;
+  LONG y;
+  COLOR16 Red;
+  COLOR16 Green;
+  COLOR16 Blue;
+  COLOR16 Alpha;
+} TRIVERTEX, *PTRIVERTEX;
+typedef struct _GRADIENT_RECT {
+  ULONG UpperLeft;
+  ULONG LowerRight;
+} GRADIENT_RECT, *PGRADIENT_RECT;
+typedef struct _GRADIENT_TRIANGLE {
+  ULONG Vertex1;
+  ULONG Vertex2;
+  ULONG Vertex3;
+} GRADIENT_TRIANGLE, *PGRADIENT_TRIANGLE;
+#define GRADIENT_FILL_RECT_H 0x00
+#define GRADIENT_FILL_RECT_V 0x01
+#define GRADIENT_FILL_TRIANGLE 0x02
+
 typedef LONG_PTR LPARAM;
 typedef UINT_PTR WPARAM;
 typedef int(CALLBACK* ENHMFENUMPROC)(HDC hdc, HANDLETABLE* table, const ENHMETARECORD* record,
@@ -516,6 +538,7 @@ static_assert(sizeof(ENHMETAHEADER) == 108);
 static_assert(sizeof(ENHMETARECORD) == 12);
 static_assert(sizeof(RGNDATAHEADER) == 32);
 static_assert(sizeof(BLENDFUNCTION) == 4);
+static_assert(sizeof(TRIVERTEX) == 16);
 static_assert(offsetof(ENHMETAHEADER, nHandles) == 56);
 static_assert(offsetof(ENHMETAHEADER, szlDevice) == 72);
 static_assert(offsetof(ENHMETAHEADER, szlMicrometers) == 100);
@@ -1168,6 +1191,8 @@ BOOL WINAPI AlphaBlend(HDC dst, int x, int y, int width, int height, HDC src, in
                        int src_width, int src_height, BLENDFUNCTION blend) noexcept;
 BOOL WINAPI TransparentBlt(HDC dst, int x, int y, int width, int height, HDC src, int src_x,
                            int src_y, int src_width, int src_height, UINT transparent) noexcept;
+BOOL WINAPI GradientFill(HDC hdc, const TRIVERTEX* vertices, ULONG vertex_count, const void* mesh,
+                         ULONG mesh_count, ULONG mode) noexcept;
 int WINAPI StretchDIBits(HDC hdc, int x, int y, int width, int height, int src_x, int src_y,
                          int src_width, int src_height, const void* bits, const BITMAPINFO* info,
                          UINT usage, DWORD rop) noexcept;

@@ -1,8 +1,11 @@
-// AlphaBlend: both rectangles through their DCs' transforms, the source a selected bitmap, the
-// compositing in gdi/scan/alpha_blend.
+// AlphaBlend and GradientFill. AlphaBlend maps both rectangles through their DCs' transforms, the
+// source a selected bitmap; the pixels are gdi/scan/alpha_blend's and gdi/scan/gradient's.
 #include "alpha_blend.h"
 #include "dc.h"
+#include "gradient.h"
 #include "transform.h"
+
+#include <vector>
 
 using namespace qel::gdi;
 
@@ -57,4 +60,47 @@ BOOL WINAPI AlphaBlend(HDC dst, int x, int y, int width, int height, HDC src, in
   op.per_pixel = per_pixel;
   op.stretch = StretchMode::kColorOnColor;
   return AlphaBlendPixels(target, d, ss, s, op) == BlitFail::kNone ? TRUE : FALSE;
+}
+
+// GradientFill: vertices in logical units, each mesh element's indices checked against the vertex
+// count.
+BOOL WINAPI GradientFill(HDC hdc, const TRIVERTEX* vertices, ULONG vertex_count, const void* mesh,
+                         ULONG mesh_count, ULONG mode) noexcept {
+  auto dc = GetDc(hdc);
+  if (!dc || !vertices || !mesh || mode > GRADIENT_FILL_TRIANGLE) return FALSE;
+  DibSurface ds{};
+  if (!dc->Surface(&ds)) return TRUE;
+  const Region clip = dc->EffectiveClip();
+  const std::vector<RECT>& rects = clip.Rects();
+  const ClipRects view{rects.data(), rects.size()};
+  BlitTarget target;
+  target.surface = &ds;
+  target.clip = &view;
+  const Matrix m = dc->WorldToDevice();
+  auto vertex = [&](ULONG i) {
+    const POINT p = TransformRounded(m, vertices[i].x, vertices[i].y);
+    return GradientVertex{p.x, p.y, {vertices[i].Red, vertices[i].Green, vertices[i].Blue, vertices[i].Alpha}};
+  };
+  // Every index is checked first: one bad element and nothing is drawn (probed).
+  for (ULONG i = 0; i < mesh_count; ++i) {
+    if (mode == GRADIENT_FILL_TRIANGLE) {
+      const GRADIENT_TRIANGLE& t = static_cast<const GRADIENT_TRIANGLE*>(mesh)[i];
+      if (t.Vertex1 >= vertex_count || t.Vertex2 >= vertex_count || t.Vertex3 >= vertex_count) return FALSE;
+    } else {
+      const GRADIENT_RECT& r = static_cast<const GRADIENT_RECT*>(mesh)[i];
+      if (r.UpperLeft >= vertex_count || r.LowerRight >= vertex_count) return FALSE;
+    }
+  }
+  for (ULONG i = 0; i < mesh_count; ++i) {
+    if (mode == GRADIENT_FILL_TRIANGLE) {
+      const GRADIENT_TRIANGLE& t = static_cast<const GRADIENT_TRIANGLE*>(mesh)[i];
+      if (t.Vertex1 >= vertex_count || t.Vertex2 >= vertex_count || t.Vertex3 >= vertex_count) return FALSE;
+      GradientTriangle(target, vertex(t.Vertex1), vertex(t.Vertex2), vertex(t.Vertex3));
+    } else {
+      const GRADIENT_RECT& r = static_cast<const GRADIENT_RECT*>(mesh)[i];
+      if (r.UpperLeft >= vertex_count || r.LowerRight >= vertex_count) return FALSE;
+      GradientRect(target, vertex(r.UpperLeft), vertex(r.LowerRight), mode == GRADIENT_FILL_RECT_V);
+    }
+  }
+  return TRUE;
 }

@@ -75,7 +75,12 @@ BOOL WINAPI ArcTo(HDC, int, int, int, int, int, int, int, int) noexcept { return
 BOOL WINAPI AngleArc(HDC, int, int, DWORD, FLOAT, FLOAT) noexcept { return FALSE; }
 BOOL WINAPI ExtFloodFill(HDC, int, int, COLORREF, UINT) noexcept { return FALSE; }
 
-BOOL WINAPI FlattenPath(HDC) noexcept { return FALSE; }
+// Curves join a path already flattened, so a closed path is flat as it stands; without one the call
+// fails, as the platform's does.
+BOOL WINAPI FlattenPath(HDC hdc) noexcept {
+  auto dc = GetDc(hdc);
+  return dc && dc->state.path.ready ? TRUE : FALSE;
+}
 BOOL WINAPI WidenPath(HDC) noexcept { return FALSE; }
 int WINAPI GetPath(HDC, LPPOINT, LPBYTE, int) noexcept { return -1; }
 HRGN WINAPI PathToRegion(HDC) noexcept { return nullptr; }

@@ -904,18 +904,20 @@ bool EmfPlayer::PlayShapeRecord(const EmfRecord& r) {
       if (!ExtFloodFill(hdc_, p.x, p.y, color, mode)) CountSkippedRecord(r.type);
       return true;
     }
-    // Paths: each call is made, and counted as skipped when the layer cannot do it yet.
+    // Paths. The bracket and the painting calls fail only where the platform's fail too (no path
+    // ready, none open), and then neither draws: such records are played, not skipped. Flattening
+    // and widening are still missing here and counted.
     case EMR_BEGINPATH:
-      if (!BeginPath(hdc_)) CountSkippedRecord(r.type);
+      BeginPath(hdc_);
       return true;
     case EMR_ENDPATH:
-      if (!EndPath(hdc_)) CountSkippedRecord(r.type);
+      EndPath(hdc_);
       return true;
     case EMR_CLOSEFIGURE:
-      if (!CloseFigure(hdc_)) CountSkippedRecord(r.type);
+      CloseFigure(hdc_);
       return true;
     case EMR_ABORTPATH:
-      if (!AbortPath(hdc_)) CountSkippedRecord(r.type);
+      AbortPath(hdc_);
       return true;
     case EMR_FLATTENPATH:
       if (!FlattenPath(hdc_)) CountSkippedRecord(r.type);
@@ -924,13 +926,13 @@ bool EmfPlayer::PlayShapeRecord(const EmfRecord& r) {
       if (!WidenPath(hdc_)) CountSkippedRecord(r.type);
       return true;
     case EMR_FILLPATH:
-      if (!FillPath(hdc_)) CountSkippedRecord(r.type);
+      FillPath(hdc_);
       return true;
     case EMR_STROKEPATH:
-      if (!StrokePath(hdc_)) CountSkippedRecord(r.type);
+      StrokePath(hdc_);
       return true;
     case EMR_STROKEANDFILLPATH:
-      if (!StrokeAndFillPath(hdc_)) CountSkippedRecord(r.type);
+      StrokeAndFillPath(hdc_);
       return true;
     case EMR_SELECTCLIPPATH: {
       uint32_t mode = 0;
@@ -938,7 +940,7 @@ bool EmfPlayer::PlayShapeRecord(const EmfRecord& r) {
         CountBadRecord();
         return true;
       }
-      if (!SelectClipPath(hdc_, static_cast<int>(mode))) CountSkippedRecord(r.type);
+      SelectClipPath(hdc_, static_cast<int>(mode));
       return true;
     }
     case EMR_EXTTEXTOUTW:
@@ -1262,7 +1264,38 @@ bool EmfPlayer::PlayRegionRecord(const EmfRecord& r) {
 // ---- gradients and masked blits ------------------------------------------------------------------
 
 bool EmfPlayer::PlayBlendRecord(const EmfRecord& r) {
+  ByteReader in(r.params, r.param_bytes);
+  RECT bounds{};
   switch (r.type) {
+    case EMR_GRADIENTFILL: {
+      // rclBounds, nVer, nTri, ulMode, the vertices (16 bytes each), then nTri rectangles (8 bytes)
+      // or triangles (12 bytes).
+      uint32_t vertices = 0, elements = 0, mode = 0;
+      if (!ReadRect(in, &bounds) || !in.U32(&vertices) || !in.U32(&elements) || !in.U32(&mode) ||
+          mode > GRADIENT_FILL_TRIANGLE || vertices > kMaxPointsPerCall || elements > kMaxPointsPerCall ||
+          in.remaining() / sizeof(TRIVERTEX) < vertices) {
+        CountBadRecord();
+        return true;
+      }
+      const size_t each = mode == GRADIENT_FILL_TRIANGLE ? sizeof(GRADIENT_TRIANGLE) : sizeof(GRADIENT_RECT);
+      if ((in.remaining() - size_t{vertices} * sizeof(TRIVERTEX)) / each < elements) {
+        CountBadRecord();
+        return true;
+      }
+      std::vector<TRIVERTEX> v(vertices);
+      for (TRIVERTEX& t : v) {
+        in.I32(&t.x);
+        in.I32(&t.y);
+        in.U16(&t.Red);
+        in.U16(&t.Green);
+        in.U16(&t.Blue);
+        in.U16(&t.Alpha);
+      }
+      std::vector<ULONG> mesh(size_t{elements} * (each / 4));
+      for (ULONG& index : mesh) in.U32(&index);
+      GradientFill(hdc_, v.data(), vertices, mesh.data(), elements, mode);
+      return true;
+    }
     default:
       return false;
   }

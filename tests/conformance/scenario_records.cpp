@@ -383,6 +383,63 @@ void AddAlphaBlends(std::vector<Scenario>& out) {
   }, Background::kPattern);
 }
 
+
+// GradientFill, direct and as EMR_GRADIENTFILL: rectangles each way (vertices in either order),
+// triangles of both windings, and a mesh whose last element names a vertex that does not exist.
+struct GradientCase {
+  const char* name;
+  ULONG mode;
+  std::vector<TRIVERTEX> vertices;
+  std::vector<ULONG> mesh;  // two or three indices per element
+};
+
+const std::vector<GradientCase>& GradientCases() {
+  static const std::vector<GradientCase> cases = {
+      {"rect_h", GRADIENT_FILL_RECT_H,
+       {{2, 2, 0xFF00, 0x1000, 0x0000, 0}, {46, 14, 0x0000, 0xE000, 0xFFFF, 0xFF00},
+        {40, 16, 0x8000, 0x8000, 0x2000, 0}, {6, 30, 0x1234, 0xFFFF, 0xABCD, 0}},
+       {0, 1, 2, 3}},
+      {"rect_v", GRADIENT_FILL_RECT_V,
+       {{2, 2, 0xFF00, 0x1000, 0x0000, 0}, {20, 30, 0x0000, 0xE000, 0xFFFF, 0xFF00},
+        {44, 28, 0x8000, 0x8000, 0x2000, 0}, {24, 3, 0x1234, 0xFFFF, 0xABCD, 0}},
+       {0, 1, 2, 3}},
+      {"triangles", GRADIENT_FILL_TRIANGLE,
+       {{1, 1, 0xFF00, 0, 0, 0}, {30, 4, 0, 0xFF00, 0, 0}, {8, 30, 0, 0, 0xFF00, 0},
+        {47, 2, 0xFFFF, 0xFFFF, 0, 0}, {44, 31, 0x2000, 0x9000, 0xF000, 0}, {26, 20, 0x7000, 0x1000, 0x4000, 0}},
+       {0, 1, 2, 3, 4, 5}},
+      {"triangle_bad_index", GRADIENT_FILL_TRIANGLE,
+       {{1, 1, 0xFF00, 0, 0, 0}, {30, 4, 0, 0xFF00, 0, 0}, {8, 30, 0, 0, 0xFF00, 0}},
+       {0, 1, 2, 0, 1, 7}},
+  };
+  return cases;
+}
+
+void AddGradients(std::vector<Scenario>& out) {
+  for (const GradientCase& c : GradientCases()) {
+    const ULONG per = c.mode == GRADIENT_FILL_TRIANGLE ? 3 : 2;
+    AddDirect(out, std::string("gradient_direct_") + c.name, [c, per](HDC dc, Log& log) {
+      log.Add("GradientFill", GradientFill(dc, const_cast<TRIVERTEX*>(c.vertices.data()),
+                                           static_cast<ULONG>(c.vertices.size()),
+                                           const_cast<ULONG*>(c.mesh.data()),
+                                           static_cast<ULONG>(c.mesh.size() / per), c.mode));
+    }, Background::kPattern);
+    AddPlayed(out, std::string("gradient_") + c.name, [c, per](test::EmfWriter& w) {
+      std::vector<uint32_t> p = {0, 0, 47, 31, static_cast<uint32_t>(c.vertices.size()),
+                                 static_cast<uint32_t>(c.mesh.size() / per), c.mode};
+      for (const TRIVERTEX& v : c.vertices) {
+        p.push_back(static_cast<uint32_t>(v.x));
+        p.push_back(static_cast<uint32_t>(v.y));
+        p.push_back(static_cast<uint32_t>(v.Red) | static_cast<uint32_t>(v.Green) << 16);
+        p.push_back(static_cast<uint32_t>(v.Blue) | static_cast<uint32_t>(v.Alpha) << 16);
+      }
+      for (ULONG m : c.mesh) p.push_back(m);
+      w.Record(EMR_GRADIENTFILL, p);
+      // Scaled by the world transform.
+      w.SetWorldTransform(XFORM{0.5f, 0, 0, 0.5f, 24, 16}).Record(EMR_GRADIENTFILL, p);
+    }, Background::kPattern);
+  }
+}
+
 }  // namespace
 
 void AddRecordScenarios(std::vector<Scenario>& out) {
@@ -393,6 +450,7 @@ void AddRecordScenarios(std::vector<Scenario>& out) {
   AddPatternBrushes(out);
   AddIgnored(out);
   AddAlphaBlends(out);
+  AddGradients(out);
 }
 
 }  // namespace qel::conformance
