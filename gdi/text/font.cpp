@@ -167,7 +167,8 @@ std::u16string Utf16Of(const std::string& utf8) {
 
 // The family nibble from PANOSE as the platform reads it: fixed pitch is modern; script and
 // decorative family kinds are themselves; otherwise the serif style alone decides (serifs roman,
-// sans serifs swiss, no classification don't-care), whatever the family kind (Symbol is roman).
+// sans serifs of every kind swiss, no classification don't-care), whatever the family kind
+// (Symbol is roman).
 BYTE PitchAndFamily(const TT_OS2* os2, const TT_Postscript* post) {
   const bool fixed = (post && post->isFixedPitch) || (os2 && os2->panose[3] == 9);
   BYTE family = FF_DONTCARE;
@@ -180,7 +181,7 @@ BYTE PitchAndFamily(const TT_OS2* os2, const TT_Postscript* post) {
       family = FF_DECORATIVE;
     } else if (os2->panose[1] >= 2 && os2->panose[1] <= 10) {
       family = FF_ROMAN;
-    } else if (os2->panose[1] >= 11 && os2->panose[1] <= 13) {
+    } else if (os2->panose[1] >= 11 && os2->panose[1] <= 15) {  // normal to rounded sans
       family = FF_SWISS;
     }
   }
@@ -249,12 +250,16 @@ std::shared_ptr<FtFont> FtFont::Make(const FontRequest& request) {
   tm.tmDescent = scaled(win_descent);
   tm.tmHeight = tm.tmAscent + tm.tmDescent;
   // The leading inside the cell scales with the em before it is rounded to whole pixels.
-  tm.tmInternalLeading =
-      std::max<LONG>(0, RoundHalfUp((win_ascent + win_descent - upem) * exact_metric_em / upem));
+  // Faces whose Windows ascent and descent fall short of the em (Webdings) report it negative.
+  tm.tmInternalLeading = RoundHalfUp((win_ascent + win_descent - upem) * exact_metric_em / upem);
   double line_gap = hhea ? hhea->Line_Gap - ((win_ascent + win_descent) - (hhea->Ascender - hhea->Descender)) : 0;
   tm.tmExternalLeading = std::max<LONG>(0, scaled(line_gap));
   tm.tmAveCharWidth = lf.lfWidth != 0 ? std::labs(lf.lfWidth) : natural_avg;
   tm.tmMaxCharWidth = RoundHalfUp((face->bbox.xMax - face->bbox.xMin) * metric_unit * x_stretch);
+  if (choice.synthetic_bold) {  // emboldening widens every glyph by a pixel
+    tm.tmAveCharWidth += 1;
+    tm.tmMaxCharWidth += 1;
+  }
   tm.tmWeight = choice.synthetic_bold ? FW_BOLD : (os2 && os2->version != 0xFFFF ? os2->usWeightClass : FW_NORMAL);
   tm.tmOverhang = 0;
   tm.tmDigitizedAspectX = tm.tmDigitizedAspectY = 96;

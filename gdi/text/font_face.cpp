@@ -121,7 +121,13 @@ const char* FallbackFamily(BYTE charset, BYTE pitch_and_family) {
 bool ChosenSupports(const FaceChoice& c, BYTE charset) {
   FT_Face face = OpenFace(c.path, c.index);
   if (!face) return false;
-  const bool ok = FaceSupportsCharset(face, charset);
+  bool ok = FaceSupportsCharset(face, charset);
+  if (charset == ANSI_CHARSET) {
+    // An ANSI request never gets a face whose characters all sit in the private-use copy
+    // (Marlett, Wingdings, Webdings), as the platform measures; Symbol itself also maps text.
+    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    ok = !(os2 && os2->version != 0xFFFF && os2->usFirstCharIndex >= 0xF000);
+  }
   CloseFace(face);
   return ok;
 }
@@ -199,7 +205,7 @@ bool ChooseFace(const LOGFONTW& lf, FaceChoice* out) {
   // DEFAULT, OEM and MAC requests never send a known face elsewhere; a SYMBOL request on a face
   // without symbol encoding goes to the first symbol face (Marlett), as the platform does.
   const bool needs_charset = lf.lfCharSet != DEFAULT_CHARSET && lf.lfCharSet != OEM_CHARSET &&
-                             lf.lfCharSet != MAC_CHARSET && lf.lfCharSet != ANSI_CHARSET;
+                             lf.lfCharSet != MAC_CHARSET;
   if (!family.empty() && MatchFamily(family, bold, italic, true, out) &&
       (!needs_charset || ChosenSupports(*out, lf.lfCharSet))) {
     out->reported = reported.empty() ? out->family : reported;
