@@ -6,6 +6,8 @@
 // character set's code page falls back the same way.
 #include "font_face.h"
 
+#include "font_config.h"
+
 #include <fontconfig/fontconfig.h>
 #include FT_TRUETYPE_TABLES_H
 
@@ -178,7 +180,7 @@ bool FaceSupportsCharset(FT_Face face, BYTE charset) {
 }
 
 bool ChooseFace(const LOGFONTW& lf, FaceChoice* out) {
-  static const bool fc_ready = FcInit() == FcTrue;
+  static const bool fc_ready = InitFontConfig();
   if (!fc_ready) return false;
   const bool bold = lf.lfWeight > 550;
   const bool italic = lf.lfItalic != 0;

@@ -1,4 +1,5 @@
 #include "face_table.h"
+#include "font_config.h"
 
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
@@ -64,6 +65,34 @@ TEST(FaceTable, EveryFamilyIsInThePinnedFontSet) {
     FcPatternDestroy(pattern);
   }
   FcConfigDestroy(config);
+}
+
+// An installed plug-in has no FONTCONFIG_FILE: it must still match in the pinned set, which holds
+// faces (Tahoma, the raster System) that the system configuration does not index.
+TEST(FontConfig, InstalledCopyWhenFontconfigFileIsUnset) {
+  unsetenv("FONTCONFIG_FILE");
+  setenv("XDG_CACHE_HOME", QELEMF_TEST_FONT_CACHE, 1);
+  ASSERT_TRUE(InitFontConfig(QELEMF_INSTALLED_FONTS_CONF_FOR_TEST));
+  for (const char* family : {"Tahoma", "System", "Liberation Sans"}) {
+    SCOPED_TRACE(family);
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
+    FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
+    EXPECT_TRUE(fonts != nullptr && fonts->nfont > 0);
+    if (fonts != nullptr) FcFontSetDestroy(fonts);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+  }
+  // And nothing outside it, although this machine may have it installed.
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("Noto Sans CJK JP"));
+  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
+  FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
+  EXPECT_TRUE(fonts == nullptr || fonts->nfont == 0);
+  if (fonts != nullptr) FcFontSetDestroy(fonts);
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
 }
 
 }  // namespace
