@@ -526,7 +526,23 @@ BlitFail StretchBlit(const BlitTarget& dst, BlitRect dst_rect, const BlitSource&
       const int32_t ystep = ymap.step();
       const int32_t r_begin = ye.first;
       const int32_t r_end = combine ? ye.last : ye.first;
-      for (size_t i = 0; i < line_len; ++i) {
+      if (!combine) {
+        // One source pixel per destination pixel: the last column of its group, on the group's first row.
+        const uint8_t* srow = source->top_row + static_cast<ptrdiff_t>(r_begin - y_offset) * source->row_step;
+        const uint8_t* crow =
+            src.coverage != nullptr ? src.coverage + static_cast<ptrdiff_t>(r_begin) * src.coverage_step : nullptr;
+        const uint16_t bits = source->bit_count;
+        for (size_t i = 0; i < line_len; ++i) {
+          const AxisEntry& xe = xmap.at(xlo + static_cast<int32_t>(i));
+          const bool ok = xe.first != kNoSource && (crow == nullptr || crow[xe.last] != 0);
+          valid[i] = ok ? 1 : 0;
+          if (ok) line[i] = convert.Convert(ReadRowPixel(srow, bits, xe.last));
+        }
+        cached = true;
+        cached_first = ye.first;
+        cached_last = ye.last;
+      }
+      for (size_t i = 0; i < line_len && combine; ++i) {
         const AxisEntry& xe = xmap.at(xlo + static_cast<int32_t>(i));
         valid[i] = 0;
         if (xe.first == kNoSource) continue;

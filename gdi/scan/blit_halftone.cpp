@@ -138,10 +138,34 @@ BlitFail HalftoneBlit(const BlitTarget& dst, BlitRect dst_rect, const BlitSource
   // Codes reading pattern and source see the brush shifted by twice the drawn area's corner.
   BrushFill shifted_storage{};
   const BrushFill* shifted = uses_pattern ? ShiftedBrush(brush, ax.d_lo, ay.d_lo, &shifted_storage) : brush;
+  // The source's colours as the destination shows them, two source rows at a time: neighbouring
+  // destination rows mostly sample the same two rows, and each source pixel feeds several blends.
+  // Kept only while the source rows are not much wider than the destination span.
+  const DibSurface& d = *dst.surface;
+  auto shown = [&](const uint8_t* row, int32_t x) {
+    return PixelToColor(d, convert.Convert(ReadRowPixel(row, s.bit_count, x)));
+  };
+  const size_t row_len = static_cast<size_t>(ax.s_count);
+  const bool by_rows = row_len <= 4 * width;
+  std::unique_ptr<COLORREF[]> kept(by_rows ? new (std::nothrow) COLORREF[2 * row_len] : nullptr);
+  int32_t kept_y[2] = {-1, -1};
+  auto row_colors = [&](int32_t ys, int32_t keep) -> const COLORREF* {
+    for (int k = 0; k < 2; ++k) {
+      if (kept_y[k] == ys) return kept.get() + k * row_len;
+    }
+    const int k = kept_y[0] == keep ? 1 : 0;
+    COLORREF* out = kept.get() + k * row_len;
+    const uint8_t* row = s.top_row + static_cast<ptrdiff_t>(ys) * s.row_step;
+    for (int32_t i = 0; i < ax.s_count; ++i) out[i] = shown(row, source_x(i));
+    kept_y[k] = ys;
+    return out;
+  };
   for (int32_t j = 0; j < dn_y; ++j) {
     Sample sy;
     SampleAxis(ay.s_count, dn_y, j, &sy);
     const int32_t y0 = source_y(sy.i0), y1 = source_y(sy.i1);
+    const COLORREF* k0 = kept ? row_colors(y0, -1) : nullptr;
+    const COLORREF* k1 = kept ? row_colors(y1, y0) : nullptr;
     const uint8_t* row0 = s.top_row + static_cast<ptrdiff_t>(y0) * s.row_step;
     const uint8_t* row1 = s.top_row + static_cast<ptrdiff_t>(y1) * s.row_step;
     const uint8_t* cov0 =
@@ -152,11 +176,10 @@ BlitFail HalftoneBlit(const BlitTarget& dst, BlitRect dst_rect, const BlitSource
       valid[i] = 0;
       if (cov0 != nullptr && cov0[x0] == 0) continue;
       // The source is first converted to destination pixels; their colours are what gets blended.
-      const DibSurface& d = *dst.surface;
-      const COLORREF c00 = PixelToColor(d, convert.Convert(ReadRowPixel(row0, s.bit_count, x0)));
-      const COLORREF c01 = PixelToColor(d, convert.Convert(ReadRowPixel(row0, s.bit_count, x1)));
-      const COLORREF c10 = PixelToColor(d, convert.Convert(ReadRowPixel(row1, s.bit_count, x0)));
-      const COLORREF c11 = PixelToColor(d, convert.Convert(ReadRowPixel(row1, s.bit_count, x1)));
+      const COLORREF c00 = k0 != nullptr ? k0[sx.i0] : shown(row0, x0);
+      const COLORREF c01 = k0 != nullptr ? k0[sx.i1] : shown(row0, x1);
+      const COLORREF c10 = k1 != nullptr ? k1[sx.i0] : shown(row1, x0);
+      const COLORREF c11 = k1 != nullptr ? k1[sx.i1] : shown(row1, x1);
       uint32_t out = 0;
       // Each row is blended and rounded first, then the two rows.
       for (int shift = 0; shift < 24; shift += 8) {

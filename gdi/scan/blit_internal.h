@@ -82,7 +82,14 @@ void ForEachSpan(const BlitTarget& dst, int32_t y, int32_t xlo, int32_t xhi, Fn&
     if (xlo < xhi) fn(xlo, xhi);
     return;
   }
-  for (size_t i = 0; i < dst.clip->count; ++i) {
+  // Bands are sorted and their bottoms never decrease, so the rectangles ending at or above y are a
+  // prefix: skip it by bisection rather than walking every rectangle above the row.
+  size_t lo = 0, hi = dst.clip->count;
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo) / 2;
+    if (dst.clip->rects[mid].bottom <= y) lo = mid + 1; else hi = mid;
+  }
+  for (size_t i = lo; i < dst.clip->count; ++i) {
     const RECT& r = dst.clip->rects[i];
     if (r.top > y) break;  // bands are sorted by top
     if (y >= r.bottom) continue;
