@@ -14,14 +14,15 @@ ctest --preset win32 || status=1
 ctest --preset linux || status=1
 
 # The linux tests again under ASan and UBSan, corpus included, and the thread test under TSan, each in
-# a tree of its own. -O1 keeps the instrumented runs short enough for a 2-core CI machine; the
-# conformance runs stay with the release tree (they compare against Wine, not against themselves).
+# a tree of its own. -O1 and line tables only (-g1) keep building and running them short enough for a
+# 2-core CI machine; the conformance runs stay with the release tree (they compare against Wine, not
+# against themselves).
 jobs=$(nproc 2>/dev/null || echo 2)
 sanitized() {  # tree, extra cmake arguments...
   tree=$1
   shift
-  cmake -S . -B "build/$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" "$@"
+  cmake -S . -B "build/$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" "$@"
 }
 sanitized asan -DQELEMF_SANITIZE=ON
 cmake --build build/asan

@@ -1,8 +1,8 @@
 // decode_times [--repeat N] [--threads T] FILE|FOLDER...: decodes each file through the plug-in's code
 // (GetPlugStruct, every row, ClosePlug) and prints "milliseconds<TAB>status<TAB>name" per file, the
 // fastest of N decodes (default 3), then "# total" lines. With --threads T, the whole list is decoded
-// once on one thread and once on T threads sharing a queue, and the two wall times are printed: the
-// batch scaling of a host that decodes several files at once.
+// once on one thread and then on 2, 4, ... T threads sharing a queue, and the wall times are printed:
+// the batch scaling of a host that decodes several files at once.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "host/qel_host.h"
@@ -92,11 +93,22 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (threads > 0) {
+    // Largest files first, as a batch host would queue them: one big file started last would
+    // otherwise leave every other thread idle at the end and measure the file, not the scaling.
+    std::vector<std::pair<uintmax_t, std::string>> by_size;
+    for (const std::string& path : files) {
+      std::error_code error;
+      by_size.emplace_back(std::filesystem::file_size(path, error), path);
+    }
+    std::stable_sort(by_size.begin(), by_size.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (size_t i = 0; i < files.size(); ++i) files[i] = by_size[i].second;
     Batch(files, 1);  // warm the page cache and the plug-in's one-time set-up
     const double one = Batch(files, 1);
-    const double many = Batch(files, threads);
-    std::printf("# files %zu threads %d one %.3f s many %.3f s speedup %.2f\n", files.size(), threads, one,
-                many, one / many);
+    for (int t = 2; t <= threads; t *= 2) {
+      const double many = Batch(files, t);
+      std::printf("# files %zu threads %d: one %.3f s, %d threads %.3f s, speedup %.2f (%.2f per thread)\n",
+                  files.size(), t, one, t, many, one / many, one / many / t);
+    }
     return 0;
   }
   double total = 0;
