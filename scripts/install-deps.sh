@@ -10,7 +10,7 @@
 # command for root to run and stops.
 set -eu
 
-group_linux="cmake ninja-build g++ pkg-config libpng-dev zlib1g-dev libminizip-dev libfreetype-dev libfontconfig-dev"
+group_linux="cmake ninja-build g++ pkg-config libpng-dev libjpeg62-turbo-dev zlib1g-dev libminizip-dev libfreetype-dev libfontconfig-dev"
 # The pinned font set of data/fonts/fonts.conf.in and faces.tsv (metric twins of Arial, Times New Roman,
 # Courier New, Calibri, Cambria; Tahoma, Symbol, Wingdings and the raster faces; one CJK face; DejaVu
 # as the last resort). Both the convert and the test paths need them.

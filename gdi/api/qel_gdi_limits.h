@@ -16,6 +16,12 @@ inline constexpr uint32_t kMaxHandles = 65535;
 inline constexpr int32_t kMaxBitmapDimension = 1 << 16;
 inline constexpr size_t kMaxBitmapBytes = size_t{256} << 20;
 
+// A PNG or JPEG embedded in a bitmap record decodes to at most this many pixels (4 bytes each, so one
+// decoded picture stays within kMaxBitmapBytes) and this many pixels a side: a small compressed
+// stream cannot then claim gigabytes. libjpeg's own working memory is held to the same byte count.
+inline constexpr int32_t kMaxDecodedImageDimension = kMaxBitmapDimension;
+inline constexpr size_t kMaxDecodedImagePixels = kMaxBitmapBytes / 4;
+
 // SaveDC nesting. Metafiles may save without restoring; each level copies the DC state and clip.
 inline constexpr int kMaxSaveDepth = 1024;
 

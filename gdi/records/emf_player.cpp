@@ -12,6 +12,7 @@
 #include "dib_info.h"
 #include "emf_limits.h"
 #include "emf_stats_internal.h"
+#include "image_decode.h"
 #include "qel_gdi_limits.h"
 #include "text_out.h"
 
@@ -164,6 +165,57 @@ HRGN RegionFromRecord(ByteReader& in, uint32_t cb, const XFORM* xform) {
     return nullptr;
   }
   return ExtCreateRegion(xform, cb, data);
+}
+
+// A bitmap record whose DIB is a PNG or JPEG stream (BI_PNG, BI_JPEG: written for printers). The
+// platform's screen and memory DCs draw nothing for it; here the stream is decoded and drawn as the
+// 32-bit DIB it stands for, rows in the header's order. False when the record holds no such DIB;
+// otherwise true, with the pixels and their header filled, or the record counted as malformed and
+// the pixels left empty.
+bool EmbeddedImage(const EmfRecord& r, uint32_t off_bmi, uint32_t cb_bmi, uint32_t off_bits, uint32_t cb_bits,
+                   std::vector<uint32_t>* pixels, BITMAPINFOHEADER* header) {
+  ByteReader whole(r.params - 8, r.size);
+  const uint8_t* bmi = nullptr;
+  if (cb_bmi < sizeof(BITMAPINFOHEADER) || !whole.Span(off_bmi, sizeof(BITMAPINFOHEADER), &bmi)) return false;
+  ByteReader h(bmi, sizeof(BITMAPINFOHEADER));
+  uint32_t size = 0, compression = 0, size_image = 0;
+  int32_t width = 0, height = 0;
+  h.U32(&size);
+  h.I32(&width);
+  h.I32(&height);
+  h.Skip(4);
+  h.U32(&compression);
+  h.U32(&size_image);
+  if (size < sizeof(BITMAPINFOHEADER) || (compression != BI_PNG && compression != BI_JPEG)) return false;
+  pixels->clear();
+  const uint8_t* bits = nullptr;
+  const uint32_t stream = size_image != 0 && size_image < cb_bits ? size_image : cb_bits;
+  DecodedImage image;
+  if (!whole.Span(off_bits, stream, &bits) ||
+      (compression == BI_PNG ? DecodePng(bits, stream, &image) : DecodeJpeg(bits, stream, &image)) !=
+          ImageDecodeFail::kNone) {
+    CountBadRecord();
+    return true;
+  }
+  // A bottom-up header keeps its meaning for the source rectangle: the rows are stored bottom-up.
+  const bool bottom_up = height > 0;
+  if (bottom_up) {
+    const size_t w = static_cast<size_t>(image.width);
+    for (size_t top = 0, bottom = static_cast<size_t>(image.height) - 1; top < bottom; ++top, --bottom) {
+      std::swap_ranges(image.pixels.begin() + static_cast<ptrdiff_t>(top * w),
+                       image.pixels.begin() + static_cast<ptrdiff_t>((top + 1) * w),
+                       image.pixels.begin() + static_cast<ptrdiff_t>(bottom * w));
+    }
+  }
+  *header = BITMAPINFOHEADER{};
+  header->biSize = sizeof(BITMAPINFOHEADER);
+  header->biWidth = image.width;
+  header->biHeight = bottom_up ? image.height : -image.height;
+  header->biPlanes = 1;
+  header->biBitCount = 32;
+  header->biCompression = BI_RGB;
+  *pixels = std::move(image.pixels);
+  return true;
 }
 
 }  // namespace
@@ -1179,6 +1231,15 @@ bool EmfPlayer::PlayBitmapRecord(const EmfRecord& r) {
         PatBlt(hdc_, x, y, cx, cy, rop);
         return true;
       }
+      std::vector<uint32_t> decoded;
+      BITMAPINFOHEADER decoded_header{};
+      if (EmbeddedImage(r, off_bmi, cb_bmi, off_bits, cb_bits, &decoded, &decoded_header)) {
+        if (!decoded.empty()) {
+          StretchDIBits(hdc_, x, y, cx, cy, x_src, y_src, cx_src, cy_src, decoded.data(),
+                        reinterpret_cast<const BITMAPINFO*>(&decoded_header), DIB_RGB_COLORS, rop);
+        }
+        return true;
+      }
       RecordDib dib;
       if (!ExtractDib(r, off_bmi, cb_bmi, off_bits, cb_bits, usage, 0, &dib)) {
         CountBadRecord();
@@ -1195,6 +1256,18 @@ bool EmfPlayer::PlayBitmapRecord(const EmfRecord& r) {
           !in.U32(&off_bits) || !in.U32(&cb_bits) || !in.U32(&usage) || !in.U32(&start) ||
           !in.U32(&scans)) {
         CountBadRecord();
+        return true;
+      }
+      std::vector<uint32_t> decoded;
+      BITMAPINFOHEADER decoded_header{};
+      if (EmbeddedImage(r, off_bmi, cb_bmi, off_bits, cb_bits, &decoded, &decoded_header)) {
+        // The stream holds the whole picture whatever scan lines the record names.
+        if (!decoded.empty()) {
+          const auto lines = static_cast<UINT>(decoded.size() / static_cast<size_t>(decoded_header.biWidth));
+          SetDIBitsToDevice(hdc_, x, y, static_cast<DWORD>(cx_src), static_cast<DWORD>(cy_src), x_src, y_src, 0,
+                            lines, decoded.data(), reinterpret_cast<const BITMAPINFO*>(&decoded_header),
+                            DIB_RGB_COLORS);
+        }
         return true;
       }
       RecordDib dib;

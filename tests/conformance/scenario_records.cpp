@@ -440,6 +440,72 @@ void AddGradients(std::vector<Scenario>& out) {
   }
 }
 
+// A PNG made here without a library (stored deflate blocks), so that both targets carry the same
+// bytes: width x height RGB, each pixel its own colour.
+std::vector<uint8_t> StoredPng(uint32_t width, uint32_t height) {
+  auto crc32 = [](const uint8_t* p, size_t n) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (size_t i = 0; i < n; ++i) {
+      c ^= p[i];
+      for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return ~c;
+  };
+  std::vector<uint8_t> raw;
+  for (uint32_t y = 0; y < height; ++y) {
+    raw.push_back(0);  // filter: none
+    for (uint32_t x = 0; x < width; ++x) {
+      raw.push_back(static_cast<uint8_t>(40 + 50 * x));
+      raw.push_back(static_cast<uint8_t>(200 - 40 * y));
+      raw.push_back(static_cast<uint8_t>(30 * (x + y)));
+    }
+  }
+  uint32_t a = 1, b = 0;
+  for (uint8_t v : raw) {
+    a = (a + v) % 65521;
+    b = (b + a) % 65521;
+  }
+  std::vector<uint8_t> z = {0x78, 0x01, 0x01, static_cast<uint8_t>(raw.size()), static_cast<uint8_t>(raw.size() >> 8),
+                            static_cast<uint8_t>(~raw.size()), static_cast<uint8_t>(~raw.size() >> 8)};
+  z.insert(z.end(), raw.begin(), raw.end());
+  const uint32_t adler = b << 16 | a;
+  for (int shift = 24; shift >= 0; shift -= 8) z.push_back(static_cast<uint8_t>(adler >> shift));
+  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  auto chunk = [&](const char* type, const std::vector<uint8_t>& data) {
+    const uint32_t n = static_cast<uint32_t>(data.size());
+    for (int shift = 24; shift >= 0; shift -= 8) png.push_back(static_cast<uint8_t>(n >> shift));
+    const size_t start = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), data.begin(), data.end());
+    const uint32_t c = crc32(&png[start], png.size() - start);
+    for (int shift = 24; shift >= 0; shift -= 8) png.push_back(static_cast<uint8_t>(c >> shift));
+  };
+  std::vector<uint8_t> ihdr;
+  for (uint32_t v : {width, height})
+    for (int shift = 24; shift >= 0; shift -= 8) ihdr.push_back(static_cast<uint8_t>(v >> shift));
+  ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});  // 8-bit RGB
+  chunk("IHDR", ihdr);
+  chunk("IDAT", z);
+  chunk("IEND", {});
+  return png;
+}
+
+// EMR_STRETCHDIBITS of a BI_PNG DIB: written for printers; the platform's DCs draw nothing, linux
+// decodes and draws it (intended).
+void AddEmbeddedPng(std::vector<Scenario>& out) {
+  AddPlayed(out, "stretchdibits_png", [](test::EmfWriter& w) {
+    const std::vector<uint8_t> png = StoredPng(4, 3);
+    const uint32_t off_bmi = 80, cb_bmi = 40, off_bits = off_bmi + cb_bmi;
+    const uint32_t cb_bits = static_cast<uint32_t>(png.size());
+    std::vector<uint32_t> p = {0, 0, 47, 31, 4, 3, 0, 0, 4, 3, off_bmi, cb_bmi, off_bits, cb_bits,
+                               DIB_RGB_COLORS, SRCCOPY, 36, 24, 40, 4, 3, 1, BI_PNG, cb_bits, 0, 0, 0, 0};
+    std::vector<uint8_t> bytes(p.size() * 4);
+    std::memcpy(bytes.data(), p.data(), bytes.size());
+    bytes.insert(bytes.end(), png.begin(), png.end());
+    w.RecordBytes(EMR_STRETCHDIBITS, bytes);
+  });
+}
+
 }  // namespace
 
 void AddRecordScenarios(std::vector<Scenario>& out) {
@@ -451,6 +517,7 @@ void AddRecordScenarios(std::vector<Scenario>& out) {
   AddIgnored(out);
   AddAlphaBlends(out);
   AddGradients(out);
+  AddEmbeddedPng(out);
 }
 
 }  // namespace qel::conformance
