@@ -26,8 +26,9 @@ sanitized() {  # tree, extra cmake arguments...
 }
 sanitized asan -DQELEMF_SANITIZE=ON
 cmake --build build/asan
+# The desktop tests load the module into Debian's own programs, which carry no ASan runtime.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 2400 || status=1
+  ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 2400 -E '^desktop\.' || status=1
 sanitized tsan -DCMAKE_C_FLAGS=-fsanitize=thread -DCMAKE_CXX_FLAGS=-fsanitize=thread \
   -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread
 cmake --build build/tsan --target gdi_threads_test
