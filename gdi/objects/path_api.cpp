@@ -3,13 +3,13 @@
 // room's (polygon fill, cosmetic and wide strokes); this file never writes one itself, except into
 // the scratch mask SelectClipPath reads back as a region.
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
 
+#include "bezier.h"
 #include "dc.h"
 #include "qel_gdi_limits.h"
 #include "raster.h"
@@ -22,18 +22,6 @@ bool Room(const DcPath& path, size_t more) { return path.point_count + more <= k
 PathFigure* OpenFigure(DcPath& path) {
   if (path.figures.empty() || path.figures.back().closed) return nullptr;
   return &path.figures.back();
-}
-
-// Cubic Bezier flattened into a fixed number of chords; the platform's subdivision differs in
-// places by a pixel.
-void FlattenInto(POINT p0, POINT p1, POINT p2, POINT p3, std::vector<POINT>* out) {
-  constexpr int kSteps = 16;
-  for (int i = 1; i <= kSteps; ++i) {
-    const double t = static_cast<double>(i) / kSteps, u = 1 - t;
-    const double x = u * u * u * p0.x + 3 * u * u * t * p1.x + 3 * u * t * t * p2.x + t * t * t * p3.x;
-    const double y = u * u * u * p0.y + 3 * u * u * t * p1.y + 3 * u * t * t * p2.y + t * t * t * p3.y;
-    out->push_back({RoundToDevice(x), RoundToDevice(y)});
-  }
 }
 
 }  // namespace
@@ -78,7 +66,7 @@ bool PathAddFigure(Dc& dc, const POINT* device, size_t count, bool closed) {
 
 bool PathBezierTo(Dc& dc, POINT c1, POINT c2, POINT end) {
   DcPath& path = dc.state.path;
-  if (!Room(path, 17)) return false;
+  if (!Room(path, 1 + kBezierMaxChords)) return false;
   if (!OpenFigure(path)) {
     const POINT cp = dc.ToDevice(dc.state.current_position.x, dc.state.current_position.y);
     path.figures.push_back({{cp}, false});
@@ -86,7 +74,8 @@ bool PathBezierTo(Dc& dc, POINT c1, POINT c2, POINT end) {
   }
   std::vector<POINT>& pts = path.figures.back().points;
   const size_t before = pts.size();
-  FlattenInto(pts.back(), c1, c2, end, &pts);
+  // In a path the curve is flattened on the device, from the figure's last device point.
+  FlattenBezier(pts.back(), c1, c2, end, &pts);
   path.point_count += pts.size() - before;
   return true;
 }

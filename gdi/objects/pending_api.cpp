@@ -1,9 +1,9 @@
 // Entry points whose full behaviour is still to come (curves, paths, masked and alpha blits).
 // Each is safe: it validates its DC, keeps the state GDI would change, and reports failure where it
 // cannot yet draw, so a player skips the record instead of drawing something wrong.
-#include <cmath>
 #include <vector>
 
+#include "bezier.h"
 #include "dc.h"
 #include "handle_table.h"
 #include "qel_gdi_limits.h"
@@ -12,22 +12,15 @@ using namespace qel::gdi;
 
 namespace {
 
-// Cubic Bezier flattened into a fixed number of chords per segment: enough for the sizes metafiles
-// use; the platform's own subdivision differs in places by a pixel.
-void Flatten(POINT p0, POINT p1, POINT p2, POINT p3, std::vector<POINT>* out) {
-  constexpr int kSteps = 16;
-  for (int i = 1; i <= kSteps; ++i) {
-    const double t = static_cast<double>(i) / kSteps, u = 1 - t;
-    const double x = u * u * u * p0.x + 3 * u * u * t * p1.x + 3 * u * t * t * p2.x + t * t * t * p3.x;
-    const double y = u * u * u * p0.y + 3 * u * u * t * p1.y + 3 * u * t * t * p2.y + t * t * t * p3.y;
-    out->push_back({static_cast<LONG>(std::floor(x + 0.5)), static_cast<LONG>(std::floor(y + 0.5))});
-  }
-}
-
+// Outside a path the platform flattens in logical coordinates and draws the chords as a Polyline
+// (probed under an anisotropic scale: device-space flattening matched 0 of 200 curves there).
 bool BezierPoints(POINT start, const POINT* points, DWORD count, std::vector<POINT>* out) {
-  if (!points || count == 0 || count % 3 != 0 || count > kMaxPointsPerCall / 16) return false;
+  if (!points || count == 0 || count % 3 != 0) return false;
   out->push_back(start);
-  for (DWORD i = 0; i < count; i += 3) Flatten(out->back(), points[i], points[i + 1], points[i + 2], out);
+  for (DWORD i = 0; i < count; i += 3) {
+    if (out->size() + kBezierMaxChords > kMaxPointsPerCall) return false;
+    FlattenBezier(out->back(), points[i], points[i + 1], points[i + 2], out);
+  }
   return true;
 }
 

@@ -343,8 +343,54 @@ RasterFail RoundRectDevice(const DibSurface& surface, const ClipRects& clip, con
 
 namespace {
 
-// The part of rect's Ellipse frame an Arc, Chord or Pie draws, as a run of frame vertices, plus the
-// centre of the inclusive box. Empty run (count 0) when nothing is drawn.
+// Angles of frame vertices and rays, compared exactly in half pixels. Wine measures each vertex from
+// the centre of its own quadrant: boxes of even width (height) put the right and left (lower and
+// upper) halves' centres half a pixel either side of the box's middle, so that mirrored vertices sit
+// at mirrored angles; rays start from the integer centre of the box. 1000 random arcs and 14400 swept
+// rays match this vertex for vertex, ties included: a ray through a vertex starts there in the upper
+// half of the turn and one vertex later in the lower half.
+struct HalfVector {
+  int64_t x, y;
+};
+
+int TurnHalf(const HalfVector& v) { return v.y > 0 || (v.y == 0 && v.x > 0) ? 0 : 1; }
+
+// Negative when a comes before b going round from angle 0, zero when they point the same way.
+int CompareAngles(const HalfVector& a, const HalfVector& b) {
+  const int ha = TurnHalf(a), hb = TurnHalf(b);
+  if (ha != hb) return ha < hb ? -1 : 1;
+  const Wide cross = Wide{a.x} * b.y - Wide{a.y} * b.x;
+  return cross > 0 ? -1 : cross < 0 ? 1 : 0;
+}
+
+HalfVector VertexVector(const Box& box, POINT v, bool clockwise) {
+  const int64_t w = box.r - box.l, h = box.b - box.t;
+  const int64_t mid_x = box.l + box.r - 1, mid_y = box.t + box.b - 1;
+  const int64_t x2 = 2 * int64_t{v.x}, y2 = 2 * int64_t{v.y};
+  const int64_t cx = x2 > mid_x ? mid_x + (1 - (w & 1)) : x2 < mid_x ? mid_x - (1 - (w & 1)) : mid_x;
+  const int64_t cy = y2 < mid_y ? mid_y - (1 - (h & 1)) : y2 > mid_y ? mid_y + (1 - (h & 1)) : mid_y;
+  return HalfVector{x2 - cx, clockwise ? y2 - cy : cy - y2};
+}
+
+size_t FirstAtOrPast(const Box& box, const POINT* loop, size_t n, POINT ray_point, bool clockwise) {
+  const int64_t cx = (box.l + box.r) >> 1, cy = (box.t + box.b) >> 1;
+  HalfVector ray{2 * (ray_point.x - cx), 2 * (clockwise ? ray_point.y - cy : cy - ray_point.y)};
+  if (ray.x == 0 && ray.y == 0) ray.x = 1;
+  const bool past_only = ray.y < 0;
+  HalfVector previous{0, 0};
+  for (size_t i = 0; i < n; ++i) {
+    const HalfVector v = VertexVector(box, loop[i], clockwise);
+    // The walk starts near angle 0; once it wraps past a full turn every ray has been passed.
+    if (i > 0 && CompareAngles(v, previous) < 0) return i;
+    const int c = CompareAngles(v, ray);
+    if (c > 0 || (c == 0 && !past_only)) return i;
+    previous = v;
+  }
+  return 0;
+}
+
+// The part of rect's Ellipse frame an Arc, Chord or Pie draws, as a run of frame vertices, plus a
+// Pie's apex. Empty run (count 0) when nothing is drawn.
 class ArcRun {
  public:
   ~ArcRun() { delete[] run_; }
@@ -359,46 +405,21 @@ class ArcRun {
     POINT* loop = new (std::nothrow) POINT[capacity + 1];
     if (loop == nullptr) return RasterFail::kNoMemory;
     const size_t n = RoundRectVertices(outline, w, h, w, h, loop, capacity, box.l, box.t);
-    centre_x_ = static_cast<double>(box.l + box.r - 1) / 2;
-    centre_y_ = static_cast<double>(box.t + box.b - 1) / 2;
     // A Pie's apex is the centre of the box as given, halves dropped (Wine: 5,5,25,21 -> 15,13).
     apex_ = POINT{static_cast<LONG>((box.l + box.r) >> 1), static_cast<LONG>((box.t + box.b) >> 1)};
     RasterFail result = RasterFail::kNone;
     if (n > 1) {
-      // Wine draws an arc as a run of Ellipse's own frame (80 random arcs: every pixel lies on it),
-      // counter-clockwise from the first frame vertex at or past the start ray, angles seen from the
-      // centre of the inclusive box. Its end is not settled: stopping two vertices before the first one
-      // at or past the end ray matches far rays and about half of near ones exactly.
-      const double cx = centre_x_, cy = centre_y_;
-      constexpr double kTurn = 6.283185307179586;
-      // A clockwise arc is the counter-clockwise rule on the mirrored turn: the frame walked backwards
+      // Wine draws an arc as a run of Ellipse's own frame (1000 random arcs: every pixel lies on it),
+      // from the first frame vertex at or past the start ray to two before the first one at or past
+      // the end ray. A clockwise arc is the same rule on the mirrored turn: the frame walked backwards
       // and every angle measured the other way round.
       if (clockwise) std::reverse(loop, loop + n);
-      auto angle = [&](double x, double y) {
-        const double a = clockwise ? std::atan2(y - cy, x - cx) : std::atan2(cy - y, x - cx);
-        return a < 0 ? a + kTurn : a;
-      };
-      auto first_at_or_past = [&](double theta) {
-        size_t best = 0;
-        double best_d = kTurn * 2;
-        for (size_t i = 0; i < n; ++i) {
-          double d = angle(loop[i].x, loop[i].y) - theta;
-          while (d < 0) d += kTurn;
-          if (d < best_d) {
-            best_d = d;
-            best = i;
-          }
-        }
-        return best;
-      };
-      const POINT from = start, to = end;
-      const size_t s = first_at_or_past(angle(from.x, from.y));
-      const size_t e = first_at_or_past(angle(to.x, to.y));
-      // Rays that select the same vertex give one pixel when the end ray follows the start, and all
-      // but one pixel of the frame when it comes just before it; neighbouring vertices give nothing.
-      const double sweep = std::fmod(angle(to.x, to.y) - angle(from.x, from.y) + 2 * kTurn, kTurn);
+      const size_t s = FirstAtOrPast(box, loop, n, start, clockwise);
+      const size_t e = FirstAtOrPast(box, loop, n, end, clockwise);
+      // Rays that select the same vertex leave out only the last frame pixel; neighbouring ones give
+      // nothing.
       const size_t steps = (e + n - s) % n;
-      const size_t painted = steps > 1 ? steps - 1 : steps == 1 ? 0 : (sweep > kTurn / 2 ? n - 1 : 1);
+      const size_t painted = steps > 1 ? steps - 1 : steps == 1 ? 0 : n - 1;
       if (painted > 0) {
         run_ = new (std::nothrow) POINT[painted + 2];
         if (run_ == nullptr) {
@@ -415,14 +436,11 @@ class ArcRun {
   // Room for one more vertex after the run (a Pie's centre).
   POINT* run() { return run_; }
   size_t count() const { return count_; }
-  double centre_x() const { return centre_x_; }
-  double centre_y() const { return centre_y_; }
   POINT apex() const { return apex_; }
 
  private:
   POINT* run_ = nullptr;
   size_t count_ = 0;
-  double centre_x_ = 0, centre_y_ = 0;
   POINT apex_{0, 0};
 };
 

@@ -82,6 +82,7 @@ void AddWmfScenarios(std::vector<Scenario>& out);        // WMF conversion and p
 void AddTextScenarios(std::vector<Scenario>& out);       // ExtTextOutW
 void AddRecordScenarios(std::vector<Scenario>& out);     // records once skipped, records ignored
 void AddFontScenarios(std::vector<Scenario>& out);       // font mapping and text metrics
+void AddEdgeScenarios(std::vector<Scenario>& out);       // random arcs, pies, chords, Beziers
 
 std::vector<Scenario> AllScenarios();
 

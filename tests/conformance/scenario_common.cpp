@@ -194,6 +194,7 @@ std::vector<Scenario> AllScenarios() {
   AddTextScenarios(all);
   AddRecordScenarios(all);
   AddFontScenarios(all);
+  AddEdgeScenarios(all);
   return all;
 }
 
