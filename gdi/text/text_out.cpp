@@ -55,17 +55,17 @@ class TextFrame {
     logical_up_ = {-std::sin(e), -std::cos(e)};
   }
 
-  // Device vector of a logical offset: `along` the baseline and `up` across it. Under GM_COMPATIBLE
-  // the text keeps its own device orientation, so only the mapping's scale magnitudes apply; under
-  // GM_ADVANCED the whole world-to-device transform does.
-  Vec Logical(double along, double up) const {
-    if (!advanced_) {
-      const double sx = std::fabs(m_.m11), sy = std::fabs(m_.m22);
-      return {base_.x * along * sx - down_.x * up * sy, base_.y * along * sx - down_.y * up * sy};
-    }
-    const double lx = logical_base_.x * along + logical_up_.x * up;
-    const double ly = logical_base_.y * along + logical_up_.y * up;
-    return {m_.m11 * lx + m_.m21 * ly, m_.m12 * lx + m_.m22 * ly};
+  // Device pixels per logical unit along the baseline and across it. Under GM_COMPATIBLE the text
+  // keeps its own device orientation, so only the mapping's scale magnitudes apply; under
+  // GM_ADVANCED it is the transformed length of the logical baseline and its normal.
+  double AlongScale() const {
+    if (!advanced_) return std::fabs(m_.m11);
+    return std::hypot(m_.m11 * logical_base_.x + m_.m21 * logical_base_.y,
+                      m_.m12 * logical_base_.x + m_.m22 * logical_base_.y);
+  }
+  double UpScale() const {
+    if (!advanced_) return std::fabs(m_.m22);
+    return std::hypot(m_.m11 * logical_up_.x + m_.m21 * logical_up_.y, m_.m12 * logical_up_.x + m_.m22 * logical_up_.y);
   }
   // Device vector of a device distance along the baseline.
   Vec Device(double along) const { return {base_.x * along, base_.y * along}; }
@@ -172,20 +172,28 @@ bool DrawText(Dc& dc, int x, int y, UINT options, const RECT* rect, const char16
   if (!font) return false;
   const TEXTMETRICW& tm = font->Metrics();
   const TextFrame frame(dc, *font, compatible);
-  double ox = 0, oy = 0;
-  TransformPoint(frame.matrix(), reference.x, reference.y, &ox, &oy);
+  // The reference point goes to its device pixel first; the run is laid out from there, logical
+  // widths scaled as one running sum (measured: Dx glyphs under a playback scale sit where the
+  // rounded origin plus the rounded scaled sum puts them, not where the exact origin would).
+  const POINT origin = dc.ToDevice(reference.x, reference.y);
+  const double ox = origin.x, oy = origin.y;
 
-  // Pen positions of every glyph origin relative to the reference point, then the end of the run.
+  // Pen positions of every glyph origin relative to the reference point, then the end of the run:
+  // whole device advances of the font, plus logical widths, extra and justification scaled.
   std::vector<uint16_t> glyphs(count);
   std::vector<Vec> pens(count + 1);
   const bool pdy = (options & ETO_PDY) != 0;
+  const double along_scale = frame.AlongScale(), up_scale = frame.UpScale();
   const int extra = dc.state.text_char_extra;
   const int breaks = dc.state.text_break_count, break_extra = dc.state.text_break_extra;
   int break_index = 0;
   double device_along = 0, logical_along = 0, logical_up = 0;
+  auto pen = [&]() {
+    const Vec d = frame.Device(device_along + logical_along * along_scale), u = frame.Down(-logical_up * up_scale);
+    return Vec{d.x + u.x, d.y + u.y};
+  };
   for (size_t i = 0; i < count; ++i) {
-    const Vec d = frame.Device(device_along), l = frame.Logical(logical_along, logical_up);
-    pens[i] = {d.x + l.x, d.y + l.y};
+    pens[i] = pen();
     glyphs[i] = (options & ETO_GLYPH_INDEX) ? static_cast<uint16_t>(text[i]) : font->GlyphIndex(text[i]);
     if (dx != nullptr) {
       logical_along += pdy ? dx[2 * i] : dx[i];
@@ -200,10 +208,7 @@ bool DrawText(Dc& dc, int x, int y, UINT options, const RECT* rect, const char16
       ++break_index;
     }
   }
-  {
-    const Vec d = frame.Device(device_along), l = frame.Logical(logical_along, logical_up);
-    pens[count] = {d.x + l.x, d.y + l.y};
-  }
+  pens[count] = pen();
   const Vec width = pens[count];
 
   // The alignment moves the run so the reference point sits where the flags say.
