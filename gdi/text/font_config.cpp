@@ -10,9 +10,13 @@
 #include <cstdlib>
 #include <string>
 
-// The installed configuration relative to the installed module's folder (set by cmake/fonts.cmake).
+// The pinned configuration relative to the module's folder, installed and in the build tree (set
+// by gdi/text/CMakeLists.txt): a plug-in run from its build tree draws as its tests do.
 #ifndef QELEMF_FONTS_CONF_FROM_MODULE
 #define QELEMF_FONTS_CONF_FROM_MODULE ""
+#endif
+#ifndef QELEMF_FONTS_CONF_FROM_BUILT_MODULE
+#define QELEMF_FONTS_CONF_FROM_BUILT_MODULE ""
 #endif
 
 namespace qel::gdi::text {
@@ -32,8 +36,7 @@ bool LoadPinned(const std::string& path) {
   return true;
 }
 
-std::string BesideModule() {
-  const std::string relative = QELEMF_FONTS_CONF_FROM_MODULE;
+std::string BesideModule(const std::string& relative) {
   Dl_info info{};
   if (relative.empty() || dladdr(reinterpret_cast<void*>(&InitFontConfig), &info) == 0 ||
       info.dli_fname == nullptr) {
@@ -48,7 +51,12 @@ std::string BesideModule() {
 bool Choose(const char* installed_conf) {
   const char* env = std::getenv("FONTCONFIG_FILE");
   if (env != nullptr && *env != '\0') return FcInit() == FcTrue;
-  if (LoadPinned(installed_conf != nullptr ? std::string(installed_conf) : BesideModule())) return true;
+  if (installed_conf != nullptr) {
+    if (LoadPinned(installed_conf)) return true;
+  } else if (LoadPinned(BesideModule(QELEMF_FONTS_CONF_FROM_MODULE)) ||
+             LoadPinned(BesideModule(QELEMF_FONTS_CONF_FROM_BUILT_MODULE))) {
+    return true;
+  }
   return FcInit() == FcTrue;
 }
 

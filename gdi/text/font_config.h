@@ -8,9 +8,9 @@
 namespace qel::gdi::text {
 
 // Makes the configuration above fontconfig's current one, once per process; later calls return the
-// first answer. installed_conf is the installed pinned configuration; null means the one installed
-// beside the module this code is linked into (share/qelemf/fonts.conf of its prefix). False only
-// when fontconfig cannot be initialised at all. Thread-safe.
+// first answer. installed_conf is the installed pinned configuration; null means the one beside
+// the module this code is linked into (share/qelemf/fonts.conf of its prefix, or the build tree's
+// fonts/fonts.conf). False only when fontconfig cannot be initialised at all. Thread-safe.
 bool InitFontConfig(const char* installed_conf = nullptr) noexcept;
 
 }  // namespace qel::gdi::text
