@@ -62,10 +62,7 @@ BOOL WINAPI PolyBezierTo(HDC hdc, const POINT* points, DWORD count) noexcept {
   return ok;
 }
 
-BOOL WINAPI PolyDraw(HDC hdc, const POINT*, const BYTE*, int) noexcept { return GetDc(hdc) ? FALSE : FALSE; }
 
-BOOL WINAPI ArcTo(HDC, int, int, int, int, int, int, int, int) noexcept { return FALSE; }
-BOOL WINAPI AngleArc(HDC, int, int, DWORD, FLOAT, FLOAT) noexcept { return FALSE; }
 BOOL WINAPI ExtFloodFill(HDC, int, int, COLORREF, UINT) noexcept { return FALSE; }
 
 // Curves join a path already flattened, so a closed path is flat as it stands; without one the call

@@ -604,6 +604,35 @@ bool EmfPlayer::PlayObjectRecord(const EmfRecord& r) {
     case EMR_REALIZEPALETTE:
       RealizePalette(hdc_);
       return true;
+    case EMR_SETPALETTEENTRIES:
+    case EMR_RESIZEPALETTE: {
+      // ihPal, then iStart, cEntries and the entries, or the new size. The palette comes from the
+      // table as SELECTPALETTE finds it.
+      uint32_t start = 0, count = 0;
+      if (!in.U32(&index) || (r.type == EMR_SETPALETTEENTRIES && !in.U32(&start)) || !in.U32(&count) ||
+          count > kMaxPaletteEntries ||
+          (r.type == EMR_SETPALETTEENTRIES && in.remaining() / sizeof(PALETTEENTRY) < count)) {
+        CountBadRecord();
+        return true;
+      }
+      const uint32_t slot = index & ~static_cast<uint32_t>(ENHMETA_STOCK_OBJECT);
+      HGDIOBJ object = slot < objects_.size() ? objects_[slot] : nullptr;
+      if (object == nullptr || GetObjectType(object) != OBJ_PAL) return true;
+      auto* palette = static_cast<HPALETTE>(object);
+      if (r.type == EMR_RESIZEPALETTE) {
+        ResizePalette(palette, count);
+        return true;
+      }
+      std::vector<PALETTEENTRY> entries(count);
+      for (PALETTEENTRY& e : entries) {
+        in.U8(&e.peRed);
+        in.U8(&e.peGreen);
+        in.U8(&e.peBlue);
+        in.U8(&e.peFlags);
+      }
+      SetPaletteEntries(palette, start, count, entries.data());
+      return true;
+    }
     default:
       return false;
   }

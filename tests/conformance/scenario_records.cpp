@@ -506,6 +506,81 @@ void AddEmbeddedPng(std::vector<Scenario>& out) {
   });
 }
 
+uint32_t FloatBits(float f) {
+  uint32_t u = 0;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
+
+// ArcTo, AngleArc and PolyDraw, direct and as records, with a thin pen in both arc directions.
+void AddCurves(std::vector<Scenario>& out) {
+  AddDirect(out, "curves_direct", [](HDC dc, Log& log) {
+    HPEN pen = CreatePen(PS_SOLID, 1, kBlue);
+    HGDIOBJ old = SelectObject(dc, pen);
+    MoveToEx(dc, 1, 1, nullptr);
+    log.Add("ArcTo", ArcTo(dc, 4, 2, 22, 14, 22, 2, 4, 14));
+    POINT p{};
+    GetCurrentPositionEx(dc, &p);
+    log.Add("cp.x", p.x);
+    log.Add("cp.y", p.y);
+    SetArcDirection(dc, AD_CLOCKWISE);
+    log.Add("ArcTo2", ArcTo(dc, 26, 2, 46, 15, 46, 8, 36, 2));
+    GetCurrentPositionEx(dc, &p);
+    log.Add("cp2.x", p.x);
+    log.Add("cp2.y", p.y);
+    MoveToEx(dc, 2, 30, nullptr);
+    log.Add("AngleArc", AngleArc(dc, 10, 22, 7, 30.0f, 200.0f));
+    log.Add("AngleArcNeg", AngleArc(dc, 24, 22, 6, 90.0f, -135.0f));
+    GetCurrentPositionEx(dc, &p);
+    log.Add("cp3.x", p.x);
+    log.Add("cp3.y", p.y);
+    const POINT pts[] = {{32, 18}, {44, 18}, {44, 30}, {40, 20}, {36, 30}, {32, 26}, {33, 29}, {46, 31}};
+    const BYTE types[] = {PT_MOVETO, PT_LINETO, PT_LINETO | PT_CLOSEFIGURE, PT_BEZIERTO, PT_BEZIERTO,
+                          PT_BEZIERTO, PT_MOVETO, PT_LINETO};
+    log.Add("PolyDraw", PolyDraw(dc, pts, types, 8));
+    GetCurrentPositionEx(dc, &p);
+    log.Add("cp4.x", p.x);
+    log.Add("cp4.y", p.y);
+    const BYTE bad[] = {PT_MOVETO, PT_BEZIERTO, PT_BEZIERTO, PT_LINETO};
+    log.Add("PolyDrawBad", PolyDraw(dc, pts, bad, 4));
+    SelectObject(dc, old);
+    DeleteObject(pen);
+  });
+  AddPlayed(out, "curves", [](test::EmfWriter& w) {
+    w.CreatePen(1, PS_SOLID, 1, kBlue).Select(1).MoveTo(1, 1);
+    w.Record(EMR_ARCTO, {4, 2, 22, 14, 22, 2, 4, 14});
+    w.SetArcDirection(AD_CLOCKWISE).Record(EMR_ARCTO, {26, 2, 46, 15, 46, 8, 36, 2});
+    w.MoveTo(2, 30).Record(EMR_ANGLEARC, {10, 22, 7, FloatBits(30.0f), FloatBits(200.0f)});
+    w.Record(EMR_ANGLEARC, {24, 22, 6, FloatBits(90.0f), FloatBits(-135.0f)});
+    w.LineTo(30, 31);
+    // EMR_POLYDRAW: bounds, count, points, then the type bytes padded to 4.
+    w.Record(EMR_POLYDRAW, {0, 0, 47, 31, 6, 32, 18, 44, 18, 44, 30, 40, 20, 36, 30, 32, 26,
+                            PT_MOVETO | PT_LINETO << 8 | (PT_LINETO | PT_CLOSEFIGURE) << 16 | PT_BEZIERTO << 24,
+                            PT_BEZIERTO | PT_BEZIERTO << 8});
+    w.Record(EMR_POLYDRAW16, {0, 0, 47, 31, 3, 33 | 29u << 16, 46 | 31u << 16, 20 | 10u << 16,
+                              PT_MOVETO | PT_LINETO << 8 | PT_LINETO << 16});
+  });
+}
+
+// Palette records: entries changed and the palette resized after it was selected; PALETTEINDEX
+// colours then follow the new entries.
+void AddPaletteRecords(std::vector<Scenario>& out) {
+  AddPlayed(out, "palette_entries", [](test::EmfWriter& w) {
+    w.CreatePalette(1, std::vector<COLORREF>{kOrange, kGreen, kRed, kBlue}).SelectPalette(1).RealizePalette();
+    w.SelectStock(NULL_PEN);
+    w.CreateBrush(2, BS_SOLID, PALETTEINDEX(1), 0).Select(2).Rectangle(1, 1, 16, 16);
+    w.Record(EMR_SETPALETTEENTRIES, {1, 1, 2, 0x00102030, 0x00C0B0A0});  // entries 1 and 2
+    w.CreateBrush(3, BS_SOLID, PALETTEINDEX(1), 0).Select(3).Rectangle(16, 1, 32, 16);
+    w.CreateBrush(4, BS_SOLID, PALETTEINDEX(2), 0).Select(4).Rectangle(32, 1, 48, 16);
+    w.Record(EMR_RESIZEPALETTE, {1, 2});
+    w.CreateBrush(5, BS_SOLID, PALETTEINDEX(3), 0).Select(5).Rectangle(1, 16, 16, 32);
+    w.Record(EMR_RESIZEPALETTE, {1, 6});
+    w.CreateBrush(6, BS_SOLID, PALETTEINDEX(5), 0).Select(6).Rectangle(16, 16, 32, 32);
+    w.SetPixelV(40, 20, PALETTEINDEX(0)).SetPixelV(42, 20, PALETTERGB(200, 10, 10));
+    w.Record(EMR_SETPALETTEENTRIES, {9, 0, 1, 0x00FFFFFF});  // no palette there
+  });
+}
+
 }  // namespace
 
 void AddRecordScenarios(std::vector<Scenario>& out) {
@@ -518,6 +593,8 @@ void AddRecordScenarios(std::vector<Scenario>& out) {
   AddAlphaBlends(out);
   AddGradients(out);
   AddEmbeddedPng(out);
+  AddCurves(out);
+  AddPaletteRecords(out);
 }
 
 }  // namespace qel::conformance
