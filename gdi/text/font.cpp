@@ -46,6 +46,8 @@ constexpr LONG kDefaultCellHeight = 16;
 constexpr double kMaxPixelsPerEm = 65536.0;
 // Slant of a synthetic italic (x += y * this), FreeType's oblique.
 constexpr double kObliqueSlant = 0x0366A / 65536.0;
+// How advances and ABC widths are measured, whatever the drawing's smoothing.
+constexpr FT_Int32 kMetricLoadFlags = FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_NORMAL;
 
 LONG RoundHalfUp(double v) {
   const double r = std::floor(v + 0.5);
@@ -111,7 +113,7 @@ class FtFont final : public RealizedFont {
   bool LoadLocked(uint16_t glyph, bool transformed) const;
   // Renders the loaded outline into a bitmap clipped to box (or whole when box is null).
   bool RenderLocked(GlyphBitmap* out, const RECT* box) const;
-  int32_t HintedAdvance26(uint16_t glyph) const;  // caller holds ft_mutex_
+  int32_t HintedAdvance26(uint16_t glyph, FT_Int32 flags) const;  // caller holds ft_mutex_
 
   FT_Face face_ = nullptr;
   mutable std::mutex ft_mutex_;
@@ -395,9 +397,9 @@ bool FtFont::LoadLocked(uint16_t glyph, bool transformed) const {
   return ok;
 }
 
-int32_t FtFont::HintedAdvance26(uint16_t glyph) const {
+int32_t FtFont::HintedAdvance26(uint16_t glyph, FT_Int32 flags) const {
   FT_Set_Transform(face_, nullptr, nullptr);
-  if (FT_Load_Glyph(face_, glyph, load_flags_) != 0) return 0;
+  if (FT_Load_Glyph(face_, glyph, flags) != 0) return 0;
   return static_cast<int32_t>(face_->glyph->advance.x);
 }
 
@@ -410,13 +412,16 @@ GlyphAdvance FtFont::Advance(uint16_t glyph) const {
   GlyphAdvance a;
   {
     std::lock_guard<std::mutex> lock(ft_mutex_);
-    const int32_t adv26 = HintedAdvance26(glyph);
+    // Measured with the normal hinting target; drawn with the target the glyphs render with.
+    const int32_t measured26 = HintedAdvance26(glyph, kMetricLoadFlags);
+    const int32_t adv26 = load_flags_ == kMetricLoadFlags ? measured26 : HintedAdvance26(glyph, load_flags_);
     const double px = std::round(adv26 / 64.0) + bold_advance_;
+    a.measured = RoundHalfUp((std::round(measured26 / 64.0) + bold_advance_) * advance_scale_);
     // Device vector: the hinted advance along the glyph matrix's baseline.
     a.device_x = px * glyph_matrix_.xx;
     a.device_y = -px * glyph_matrix_.yx;
     a.device = RoundHalfUp(px * advance_scale_);
-    a.logical = RoundHalfUp(a.device * inv_x_);
+    a.logical = RoundHalfUp(a.measured * inv_x_);
   }
   std::unique_lock<std::shared_mutex> lock(cache_mutex_);
   advances_.emplace(glyph, a);
@@ -524,7 +529,7 @@ ABC FtFont::AbcWidths(uint16_t glyph) const {
   {
     std::lock_guard<std::mutex> lock(ft_mutex_);
     FT_Set_Transform(face_, nullptr, nullptr);
-    if (FT_Load_Glyph(face_, glyph, load_flags_) == 0 && face_->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+    if (FT_Load_Glyph(face_, glyph, kMetricLoadFlags) == 0 && face_->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
       FT_BBox cbox;
       FT_Outline_Get_CBox(&face_->glyph->outline, &cbox);
       const int64_t x0 = cbox.xMin >> 6, x1 = (cbox.xMax + 63) >> 6;
@@ -533,7 +538,7 @@ ABC FtFont::AbcWidths(uint16_t glyph) const {
   }
   const double to_device = advance_scale_;
   const double da = static_cast<double>(a) * to_device, db = static_cast<double>(b) * to_device;
-  const double dc = static_cast<double>(adv.device) - da - db;
+  const double dc = static_cast<double>(adv.measured) - da - db;
   ABC abc{};
   abc.abcA = RoundHalfUp(da * inv_x_);
   abc.abcB = static_cast<UINT>(std::max<LONG>(0, RoundHalfUp(db * inv_x_)));

@@ -57,8 +57,13 @@ struct GlyphBitmap {
 // integers are the platform's rounded figures that layout without a Dx array adds up.
 struct GlyphAdvance {
   double device_x = 0, device_y = 0;  // device advance vector
-  int32_t device = 0;                 // rounded advance along the baseline, device pixels
-  int32_t logical = 0;                // the same in logical units (what GetCharWidth32W reports)
+  int32_t device = 0;                 // rounded advance along the baseline, device pixels, as drawn
+  int32_t logical = 0;                // measured in logical units (what GetCharWidth32W reports)
+  // Rounded advance along the baseline as the platform measures it, device pixels: what
+  // GetTextExtentPoint32W sums, logical is taken from and the WMF conversion's widths use. device is
+  // the advance ExtTextOut without Dx steps by; the two differ by a pixel for some glyphs where the
+  // font draws aliased (the aliased glyph keeps its own hinted advance).
+  int32_t measured = 0;
 };
 
 // Underline or strikeout bar: its top edge measured down from the baseline (negative = above), and

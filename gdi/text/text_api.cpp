@@ -60,7 +60,7 @@ void DeviceAdvances(const RealizedFont& font, const WCHAR* text, size_t count, s
   for (size_t i = 0; i < count;) {
     const size_t start = i;
     const char32_t cp = CodePointAt(text, count, &i);
-    (*out)[start] = font.Advance(font.GlyphIndex(cp)).device;
+    (*out)[start] = font.Advance(font.GlyphIndex(cp)).measured;
   }
 }
 
