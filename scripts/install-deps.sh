@@ -19,7 +19,7 @@ group_fonts="fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea f
 # The gdk-pixbuf loader and its thumbnailer, and the clients their tests run.
 group_desktop="libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin"
 # clang and its runtimes build the fuzz targets (libFuzzer) the test script keeps building.
-group_test="libgtest-dev libgmock-dev googletest libstb-dev dpkg-dev clang libclang-rt-14-dev"
+group_test="libgtest-dev libgmock-dev googletest libstb-dev clang libclang-rt-14-dev"
 group_win32="g++-mingw-w64-i686 mingw-w64-i686-dev libstb-dev wine wine32:i386"
 
 groups="$*"
