@@ -85,6 +85,26 @@ const char16_t* const kCharsetFaces[] = {u"Arial", u"", u"No Such Face At All", 
                                          u"Courier New", u"Symbol", u"MS UI Gothic", u"Tahoma",
                                          u"System", u"MS Sans Serif", u"Courier", u"Fixedsys"};
 
+// Faces with the charset the corpus's fonts ask for them in most (scripts/corpus-faces.py), where
+// that is not DEFAULT or ANSI, and the rarer corpus faces the list above leaves out.
+struct CorpusRequest {
+  const char16_t* face;
+  BYTE charset;
+};
+const CorpusRequest kCorpusRequests[] = {
+    {u"Arial", 177},          {u"System", 136},       {u"Times New Roman", 204},
+    {u"Symbol", 2},           {u"Calibri", 204},      {u"MS UI Gothic", 128},
+    {u"PMingLiU", 136},       {u"MT Extra", 2},       {u"WingDings", 2},
+    {u"ＭＳ Ｐゴシック", 128}, {u"宋体", 134},          {u"MT Symbol", 2},
+    {u"Wingdings 2", 2},      {u"Modern", 255},       {u"Webdings", 2},
+    {u"David", 177},          {u"Adobe 明體 Std L", 136}, {u"Helvetica", 238},
+    {u"Segoe UI Light", 0},   {u"Palatino", 0},       {u"Verdana Bold", 1},
+    {u"Microsoft Sans Serif", 0}, {u"Georgia", 0},    {u"Century Gothic", 0},
+    {u"OpenSymbol", 0},       {u"Euclid Symbol", 1},  {u"HGPひげ文字", 128},
+    {u"MS Gothic", 128},      {u"Arial Cyr", 204},    {u"新細明體", 136},
+    {u"標楷體", 136},          {u"隶书", 134},          {u"맑은 고딕", 0},
+};
+
 struct Request {
   const char16_t* face;
   BYTE charset;
@@ -156,6 +176,7 @@ void Faces(HDC dc) {
       PrintResolution(dc, {face, static_cast<BYTE>(cs.value), 0, -16, 400});
     }
   }
+  for (const CorpusRequest& r : kCorpusRequests) PrintResolution(dc, {r.face, r.charset, 0, -16, 400});
   for (const char16_t* face : {u"", u"No Such Face At All", u"Segoe UI"}) {
     for (const Named& pitch : kPitchNames) {
       for (const Named& family : kFamilyNames) {
