@@ -455,7 +455,11 @@ std::vector<Task> MakeTasks(const Options& options, bool* ok) {
       task.early_error = error;
       tasks.push_back(std::move(task));
     }
-    const std::string prefix = options.inputs.size() > 1 ? SafeFlatName(BaseName(input)) + "_" : "";
+    // Several documents: each output also carries its document's whole name (report.docx and
+    // report.odt may hold members of one path).
+    std::string document = BaseName(input);
+    std::replace(document.begin(), document.end(), '.', '_');
+    const std::string prefix = options.inputs.size() > 1 ? SafeFlatName(document) + "_" : "";
     for (ArchivePicture& picture : pictures) {
       Task task;
       task.name = input + ":" + picture.member;

@@ -138,7 +138,11 @@ extract)
   check "nothing written outside" "inner" "$(ls "$work/sub")"
   check "no other output" 4 "$(ls "$work/out" | wc -l)"
   check "bomb refused" 1 "$(grep -c 'word/bomb.emf: .*refused' "$work/x.err")"
-  cp "$work/doc.docx" "$work/doc.odt"
+  # An OpenDocument file keeps its pictures under Pictures/; two documents prefix their names.
+  "$tool" zip "$work/doc.odt" "mimetype=$sample" "Pictures/10000201.wmf=$wmf"
+  "$qelemf" --extract "$work/doc.odt" "$work/doc.docx" --out-dir "$work/two" 2>/dev/null
+  check "ODF picture" "96 48" "$(size "$work/two/doc_odt_Pictures_10000201.png" | cut -d' ' -f1-2)"
+  check "second document prefixed" "302 189" "$(size "$work/two/doc_docx_word_media_image1.png" | cut -d' ' -f1-2)"
   "$qelemf" --extract "$sample" 2>"$work/nz.err"; check "not a document" 1 $?
   ;;
 corpus)

@@ -220,5 +220,40 @@ TEST_F(HostTest, DrawsAtTheAskedResolution) {
 #endif
 }
 
+// An EMF whose first comment carries an EMF+ header record: dual when its flags say so.
+std::vector<uint8_t> EmfPlusEmf(bool dual) {
+  EmfWriter emf = MillimetreEmf(kFrame);
+  const uint16_t flags = dual ? 1 : 0;
+  // "EMF+", then EmfPlusHeader: type 0x4001, flags, size 28, data size 16, version, plus flags, dpi.
+  std::vector<uint8_t> data = {'E', 'M', 'F', '+', 0x01, 0x40, static_cast<uint8_t>(flags), 0, 28, 0, 0, 0, 16, 0, 0, 0,
+                               0x02, 0x10, 0xC0, 0xDB, 0, 0, 0, 0, 96, 0, 0, 0, 96, 0, 0, 0};
+  emf.Comment(data);
+  emf.SelectStock(kNullPenStock).CreateBrush(1, kBsSolid, kRed, 0).Select(1).Rectangle(-10, -10, 110, 60);
+  return emf.Finish();
+}
+
+TEST_F(HostTest, InfoTellsTheKindOfEachFile) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* extension;
+    const char* kind;
+  };
+  const Case cases[] = {
+      {"emf", TwoBandEmf(), ".emf", "\"kind\":\"EMF\""},
+      {"dual", EmfPlusEmf(true), ".emf", "\"kind\":\"EMF+ dual\""},
+      {"only", EmfPlusEmf(false), ".emf", "\"kind\":\"EMF+ only\""},
+      {"placeable", RedWmf(PlaceableBox(0, 0, 576, 288, 576)), ".wmf", "\"kind\":\"WMF placeable\""},
+      {"plain", RedWmf(), ".wmf", "\"kind\":\"WMF\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFile file(c.bytes, c.extension, "info");
+    const ProcessResult result = Run({"--info", file.utf8()});
+    EXPECT_NE(result.output.find(c.kind), std::string::npos) << result.output;
+    EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << result.output;
+  }
+}
+
 }  // namespace
 }  // namespace qel::test
