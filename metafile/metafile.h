@@ -11,6 +11,9 @@ namespace qel {
 inline constexpr uint32_t kPlaceableKey = 0x9AC6CDD7;
 inline constexpr uint32_t kPlaceableBytes = 22;
 inline constexpr uint32_t kMetaHeaderBytes = 18;
+// Largest Windows metafile read: converted, it grows (each record becomes an EMF record at least as
+// large), so past half of what the screen takes its enhanced form could not be played anyway.
+inline constexpr uint32_t kMaxWmfBytes = uint32_t{1} << 27;
 // Pixels per tenth of a millimetre at 2.642 tenths per pixel (about 96.14 pixels per inch).
 inline constexpr double kPixelsPerTenthMm = 0.3785011355034065;
 

@@ -1,5 +1,9 @@
 // ReadWindowsMetafile and SizeFromPlaceableHeader. Only bytes the stream really delivered ever reach
-// the conversion; the placeable header is never part of what is converted.
+// the conversion; the placeable header is never part of what is converted. A file whose mtSize claims
+// more than the stream holds (writers often count the placeable header in it) is converted from the
+// whole records that did arrive.
+#include <algorithm>
+
 #include "common/bytes.h"
 #include "metafile/metafile.h"
 
@@ -8,9 +12,26 @@ namespace {
 
 constexpr uint16_t kMemoryMetafile = 1;
 constexpr uint16_t kDiskMetafile = 2;
+constexpr uint16_t kMetaEofFunction = 0;
 
 bool ReadExactly(SourceStream* stream, void* destination, uint32_t count) {
   return stream->Read(stream, destination, count) == count;
+}
+
+// Bytes of the METAHEADER and of the whole records after it within the first `delivered` bytes: the
+// walk stops behind META_EOF, before a record that is not all there, and at a record of fewer than
+// three words (which the conversion would not step over either). 0 when no whole record arrived.
+uint32_t WholeRecordBytes(const uint8_t* block, uint32_t delivered) {
+  constexpr uint32_t kRecordHeaderBytes = 6;
+  uint32_t end = kMetaHeaderBytes;
+  while (delivered - end >= kRecordHeaderBytes) {
+    const uint32_t words = LoadU32(block + end);
+    const uint16_t function = LoadU16(block + end + 4);
+    if (words < 3 || words > (delivered - end) / 2) break;
+    end += words * 2;
+    if (function == kMetaEofFunction) break;
+  }
+  return end == kMetaHeaderBytes ? 0 : end;
 }
 
 // Pixels of one bounding-box extent; both truncations are intended.
@@ -42,9 +63,10 @@ HENHMETAFILE ReadWindowsMetafile(SourceStream* stream, uint8_t placeable[kPlacea
   const uint16_t type = LoadU16(header);
   if (type != kMemoryMetafile && type != kDiskMetafile) return nullptr;
 
-  // mtSize counts 16-bit words; a count whose byte size wraps 32 bits describes no real file.
+  // mtSize counts 16-bit words; a count beyond the largest metafile taken describes no picture we
+  // could convert, and asking for it would only tie up the heap.
   const uint32_t words = LoadU32(header + 6);
-  if (words > UINT32_MAX / 2) return nullptr;
+  if (words > kMaxWmfBytes / 2) return nullptr;
   const uint32_t size = words * 2;
 
   const HeapHandle handle = qelHeapAlloc(0, size, 0);
@@ -55,10 +77,17 @@ HENHMETAFILE ReadWindowsMetafile(SourceStream* stream, uint8_t placeable[kPlacea
     return nullptr;
   }
   stream->Seek(stream, static_cast<int32_t>(start), kSeekFromStart);
-  const bool complete = ReadExactly(stream, block, size);
+  const uint32_t delivered = std::min(stream->Read(stream, block, size), size);
   stream->Seek(stream, 0, kSeekFromStart);
+  // A short file is converted as the metafile of the whole records it holds, its mtSize made to say
+  // so: nothing the stream did not deliver is ever looked at, by us or by the conversion.
+  uint32_t converted = size;
+  if (delivered < size) {
+    converted = delivered < kMetaHeaderBytes ? 0 : WholeRecordBytes(static_cast<const uint8_t*>(block), delivered);
+    if (converted != 0) StoreU32(static_cast<uint8_t*>(block) + 6, converted / 2);
+  }
   HENHMETAFILE metafile =
-      complete ? SetWinMetaFileBits(size, static_cast<const BYTE*>(block), nullptr, nullptr) : nullptr;
+      converted != 0 ? SetWinMetaFileBits(converted, static_cast<const BYTE*>(block), nullptr, nullptr) : nullptr;
   qelHeapUnlock(0, handle, 0);
   qelHeapFree(0, handle);
   return metafile;

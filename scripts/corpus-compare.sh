@@ -6,7 +6,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 folder=${1:-$root/../shared/corpus/emf}
 out=$root/build/corpus-compare
 mkdir -p "$out"
-"$root/build/win32/wine-run" "$root/build/win32/bin/corpus_report.exe" "$folder" >"$out/win32.txt"
+"$root/build/win32/wine-run" "$root/build/win32/bin/corpus_report.exe" \
+  --skip "$root/tests/corpus/platform_crashes.txt" "$folder" >"$out/win32.txt"
 # The pinned fonts, as the tests and wine-run use them.
 FONTCONFIG_FILE="$root/build/linux/fonts/fonts.conf" "$root/build/linux/bin/corpus_report" "$folder" >"$out/linux.txt"
 tr -d '\r' <"$out/win32.txt" | grep -v '^#' | sort >"$out/win32.sorted"

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,11 +50,28 @@ std::string Decode(const std::string& path) {
   return text;
 }
 
+// File names (one per line, '#' comments) that this run lists as skipped instead of decoding.
+std::set<std::string> ReadSkipList(const char* path) {
+  std::set<std::string> names;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    if (!line.empty() && line[0] != '#') names.insert(line);
+  }
+  return names;
+}
+
 }  // namespace
 
+// usage: corpus_report [--skip LIST] FOLDER_OR_FILE...
 int main(int argc, char** argv) {
   std::vector<std::string> files;
+  std::set<std::string> skipped;
   for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--skip" && i + 1 < argc) {
+      skipped = ReadSkipList(argv[++i]);
+      continue;
+    }
     std::error_code error;
     if (std::filesystem::is_directory(argv[i], error)) {
       for (const auto& entry : std::filesystem::directory_iterator(argv[i], error)) {
@@ -66,7 +85,8 @@ int main(int argc, char** argv) {
   qel::test::ResetRecordStats();
   size_t decoded = 0;
   for (const std::string& file : files) {
-    const std::string result = Decode(file);
+    const bool skip = skipped.count(std::filesystem::path(file).filename().string()) != 0;
+    const std::string result = skip ? "skipped" : Decode(file);
     decoded += result.rfind("ok", 0) == 0 ? 1 : 0;
     std::printf("%s\t%s\n", std::filesystem::path(file).filename().string().c_str(), result.c_str());
     std::fflush(stdout);

@@ -23,6 +23,13 @@ for folder in emf wmf bad; do
   log="$out/$folder.log"
   : >"$log"
   find "$dir" -maxdepth 1 -type f | sort >"$list"
+  # Under Wine, files that crash the platform's own conversion are left out (named in the list).
+  if [ -n "$runner" ]; then
+    grep -v '^#' "$(dirname "$0")/platform_crashes.txt" | sed 's|^|/|' >"$list.skip"
+    grep -v -F -f "$list.skip" "$list" >"$list.kept"
+    mv "$list.kept" "$list"
+    rm -f "$list.skip"
+  fi
   total=$(grep -c . "$list")
   split -l $chunk "$list" "$list."
   for part in "$list".*; do

@@ -233,27 +233,109 @@ TEST(ReadWindowsMetafile, RefusesAWordCountWhoseByteCountWraps) {
   }
 }
 
-TEST(ReadWindowsMetafile, FailsAWordCountBeyondTheHeapWithoutLeaking) {
-  const HeapBalance before;
-  std::vector<uint8_t> file = RedWmf();
-  StoreU32(file.data() + 6, 0x7FFFFFFFu);
-  MemoryStream stream(file);
-  ReadResult result = Read(stream);
-  EXPECT_EQ(result.metafile, nullptr);
-  Release(result);
-  EXPECT_HEAP_BALANCED(before);
+std::vector<uint8_t> EnhancedBits(HENHMETAFILE metafile) {
+  std::vector<uint8_t> bits(GetEnhMetaFileBits(metafile, 0, nullptr));
+  GetEnhMetaFileBits(metafile, static_cast<UINT>(bits.size()), bits.data());
+  return bits;
 }
 
-TEST(ReadWindowsMetafile, FailsWhenTheStreamEndsBeforeTheWordCount) {
-  const HeapBalance before;
-  std::vector<uint8_t> file = RedWmf();
-  StoreU32(file.data() + 6, SizeWords(file, 0) + 100);
-  MemoryStream stream(file);
-  ReadResult result = Read(stream);
-  EXPECT_EQ(result.metafile, nullptr) << "bytes the stream never delivered must not be converted";
-  EXPECT_EQ(stream.position, 0u);
-  Release(result);
-  EXPECT_HEAP_BALANCED(before);
+// Five records behind the header: window, brush and its selection, and two rectangles of 7 words.
+std::vector<uint8_t> TwoRectangleWmf() {
+  WmfWriter wmf;
+  wmf.SetWindowExt(100, 50);
+  wmf.CreateBrushIndirect(static_cast<uint16_t>(kBsSolid), kRed, 0).SelectObject(0);
+  wmf.Rectangle(0, 0, 40, 30).Rectangle(50, 10, 90, 40);
+  return wmf.Finish();
+}
+
+// The same WMF as the platform converts it when handed exactly `bytes` of it with mtSize saying so.
+std::vector<uint8_t> ConvertedPrefix(const std::vector<uint8_t>& file, size_t bytes) {
+  std::vector<uint8_t> prefix(file.begin(), file.begin() + static_cast<ptrdiff_t>(bytes));
+  StoreU32(prefix.data() + 6, static_cast<uint32_t>(bytes / 2));
+  HENHMETAFILE metafile = SetWinMetaFileBits(static_cast<UINT>(prefix.size()), prefix.data(), nullptr, nullptr);
+  if (metafile == nullptr) return {};
+  std::vector<uint8_t> bits = EnhancedBits(metafile);
+  DeleteEnhMetaFile(metafile);
+  return bits;
+}
+
+// Writers that count the placeable header in mtSize, or lose the tail of a file, leave a word count
+// beyond the stream. The block still has mtSize's size and is filled by one read, but only the whole
+// records that arrived are converted, under a word count that agrees with them: the result is the
+// conversion of exactly those records (on platforms whose conversion keeps the WMF in a comment, byte
+// for byte, its header included).
+TEST(ReadWindowsMetafile, ConvertsTheWholeRecordsOfAFileShorterThanItsWordCount) {
+  const std::vector<uint8_t> file = TwoRectangleWmf();
+  const size_t eof = file.size() - 6, second = eof - 14;
+  struct Case {
+    const char* what;
+    size_t delivered;     // bytes of the metafile the stream holds
+    uint32_t extra_words; // what mtSize claims beyond the whole file
+    size_t converted;     // bytes of it the conversion must see
+    bool placeable;
+  } cases[] = {
+      {"all there, mtSize counts the placeable header", file.size(), 11, file.size(), true},
+      {"all there, mtSize far too large", file.size(), 100000, file.size(), false},
+      {"cut inside the second rectangle", second + 9, 0, second, false},
+      {"cut inside the second rectangle, odd length", second + 7, 0, second, true},
+      {"cut between records, no EOF", eof, 0, eof, false},
+      {"cut inside the EOF record", eof + 4, 0, eof, false},
+  };
+  if (!PlatformConvertsWmf()) GTEST_SKIP() << kNoWmfConversion;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> metafile(file.begin(), file.begin() + static_cast<ptrdiff_t>(c.delivered));
+    const uint32_t words = SizeWords(file, 0) + c.extra_words;
+    StoreU32(metafile.data() + 6, words);
+    std::vector<uint8_t> bytes;
+    if (c.placeable) bytes = RedWmf(PlaceableBox(0, 0, 100, 50, 96));
+    bytes.resize(c.placeable ? kPlaceableBytes : 0);
+    bytes.insert(bytes.end(), metafile.begin(), metafile.end());
+    const HeapBalance before;
+    MemoryStream stream(bytes);
+    ReadResult result = Read(stream);
+    const std::string whole = "read(" + std::to_string(words * 2) + ")=" + std::to_string(c.delivered);
+    EXPECT_EQ(stream.CountOf(whole), 1u) << "one read of mtSize's bytes, as for any file";
+    EXPECT_EQ(stream.position, 0u);
+    const auto allocs = Only(result.heap_calls, kQelHeapAlloc);
+    ASSERT_EQ(allocs.size(), 1u);
+    EXPECT_EQ(allocs[0].value, words * 2);
+    ASSERT_NE(result.metafile, nullptr);
+    EXPECT_EQ(EnhancedBits(result.metafile), ConvertedPrefix(file, c.converted));
+    Release(result);
+    EXPECT_HEAP_BALANCED(before);
+  }
+}
+
+// The header and part of the first record (SetWindowExt, 10 bytes): nothing of the picture arrived.
+TEST(ReadWindowsMetafile, FailsAShortFileWithoutOneWholeRecord) {
+  const std::vector<uint8_t> file = TwoRectangleWmf();
+  for (size_t delivered : {size_t{18}, size_t{22}, size_t{23}, size_t{27}}) {
+    SCOPED_TRACE(delivered);
+    const HeapBalance before;
+    MemoryStream stream(std::vector<uint8_t>(file.begin(), file.begin() + static_cast<ptrdiff_t>(delivered)));
+    ReadResult result = Read(stream);
+    EXPECT_EQ(result.metafile, nullptr);
+    EXPECT_EQ(stream.position, 0u);
+    EXPECT_EQ(Only(result.heap_calls, kQelHeapFree).size(), 1u);
+    Release(result);
+    EXPECT_HEAP_BALANCED(before);
+  }
+}
+
+TEST(ReadWindowsMetafile, RefusesAWordCountBeyondTheLargestMetafileBeforeAllocating) {
+  for (uint32_t words : {kMaxWmfBytes / 2 + 1, 0x7FFFFFFFu}) {
+    SCOPED_TRACE(words);
+    const HeapBalance before;
+    std::vector<uint8_t> file = RedWmf();
+    StoreU32(file.data() + 6, words);
+    MemoryStream stream(file);
+    ReadResult result = Read(stream);
+    EXPECT_EQ(result.metafile, nullptr);
+    EXPECT_TRUE(Only(result.heap_calls, kQelHeapAlloc).empty());
+    Release(result);
+    EXPECT_HEAP_BALANCED(before);
+  }
 }
 
 // The file is complete, but this host hands out at most 22 bytes per read: enough for the key, the
