@@ -70,6 +70,11 @@ enum : uint16_t {
   kMetaExtFloodFill = 0x0548,
   kMetaFloodFill = 0x0419,
   kMetaCreateRegion = 0x06FF,
+  kMetaSelectClipRegion = 0x012C,
+  kMetaInvertRegion = 0x012A,
+  kMetaPaintRegion = 0x012B,
+  kMetaFillRegion = 0x0228,
+  kMetaFrameRegion = 0x0429,
   kMetaDibBitBlt = 0x0940,
   kMetaDibStretchBlt = 0x0B41,
   kMetaStretchDib = 0x0F43,
@@ -102,12 +107,13 @@ class Sink {
 };
 
 struct WmfObject {
-  enum class Kind : uint8_t { kNone, kPen, kBrush, kPalette, kFont, kStock, kOther };
+  enum class Kind : uint8_t { kNone, kPen, kBrush, kPalette, kFont, kStock, kRegion, kOther };
   Kind kind = Kind::kNone;
   uint32_t emf_type = 0;              // the EMF record that creates it
-  std::vector<uint8_t> params;        // that record's parameters after the object index
+  std::vector<uint8_t> params;        // that record's parameters after the object index; a region's RGNDATA
   uint32_t emf_index = 0;             // 0 until first selected (written lazily, as recording does)
   uint32_t stock = 0;                 // kStock: the stock object the creation returned
+  uint32_t fill_index = 0;            // a brush's copy written for region fills, never deleted
   LOGFONTW logfont{};                 // kFont: what text is measured with once it is selected
 };
 
@@ -189,6 +195,9 @@ class Converter {
   void Record(uint16_t function, ByteReader& in);
   void CreateObject(WmfObject object);
   void Select(uint16_t slot);
+  void RegionRecord(uint16_t function, ByteReader& in);
+  void RestoreDc(int16_t level);
+  uint32_t WrittenBrush(uint16_t slot);
   void DeleteSlot(uint16_t slot);
   uint32_t TakeEmfIndex();
   void EmitPoly(uint32_t type, const std::vector<POINTS>& points);
@@ -208,7 +217,7 @@ class Converter {
   RECT picture_frame_{0, 0, 0, 0};
   bool has_picture_frame_ = false;
   PageMapping page_;
-  std::vector<PageMapping> saved_;
+  std::vector<PageMapping> saved_;  // one per SaveDC still open
   std::vector<WmfObject> objects_;
   std::vector<bool> emf_used_{false};  // index 0 is never handed out
   uint32_t max_emf_index_ = 0;
@@ -246,9 +255,19 @@ void Converter::CreateObject(WmfObject object) {
 void Converter::Select(uint16_t slot) {
   if (slot >= objects_.size()) return;
   WmfObject& o = objects_[slot];
+  if (o.kind == WmfObject::Kind::kRegion) {
+    // Selecting a region makes a copy of it the clip region (measured: no object is written).
+    size_t start = 0;
+    Begin(EMR_EXTSELECTCLIPRGN, &start);
+    body_.U32(static_cast<uint32_t>(o.params.size()));
+    body_.U32(RGN_COPY);
+    body_.Bytes(o.params.data(), o.params.size());
+    End(start);
+    return;
+  }
   if (o.kind != WmfObject::Kind::kPen && o.kind != WmfObject::Kind::kBrush && o.kind != WmfObject::Kind::kFont &&
       o.kind != WmfObject::Kind::kPalette && o.kind != WmfObject::Kind::kStock) {
-    return;  // regions are selected as clip regions, not written
+    return;
   }
   if (o.kind == WmfObject::Kind::kStock) {
     Emit(EMR_SELECTOBJECT, {kStockFlag | o.stock});
@@ -267,6 +286,7 @@ void Converter::Select(uint16_t slot) {
     text_.font = o.logfont;
     text_.have_font = true;
   }
+  if (o.emf_index == 0 && o.fill_index != 0) o.emf_index = o.fill_index;
   if (o.emf_index == 0) {
     o.emf_index = TakeEmfIndex();
     if (o.emf_index == 0) return;
@@ -282,12 +302,120 @@ void Converter::Select(uint16_t slot) {
 void Converter::DeleteSlot(uint16_t slot) {
   if (slot >= objects_.size()) return;
   WmfObject& o = objects_[slot];
-  // Only objects that were ever written get a delete record.
-  if (o.emf_index != 0) {
+  // Only objects that were ever written get a delete record, and a brush's copy for region fills
+  // none: its index stays taken (measured).
+  if (o.emf_index != 0 && o.emf_index != o.fill_index) {
     Emit(EMR_DELETEOBJECT, {o.emf_index});
     emf_used_[o.emf_index] = false;
   }
   o = WmfObject{};
+}
+
+// The EMF index a region fill names its brush by. The platform writes a copy of the brush under an
+// index of its own the first time a fill uses it, even when the brush is selected, without selecting
+// or ever deleting it; a later selection of a brush not yet selected takes that copy (measured).
+// 0 when the slot holds no brush.
+uint32_t Converter::WrittenBrush(uint16_t slot) {
+  if (slot >= objects_.size()) return 0;
+  WmfObject& o = objects_[slot];
+  if (o.kind == WmfObject::Kind::kStock) return o.stock == NULL_BRUSH ? kStockFlag | NULL_BRUSH : 0;
+  if (o.kind != WmfObject::Kind::kBrush) return 0;
+  if (o.fill_index == 0) {
+    o.fill_index = TakeEmfIndex();
+    if (o.fill_index == 0) return 0;
+    size_t start = 0;
+    Begin(o.emf_type, &start);
+    body_.U32(o.fill_index);
+    body_.Bytes(o.params.data(), o.params.size());
+    End(start);
+  }
+  return o.fill_index;
+}
+
+// RestoreDC as recording takes it: a level counted from the first save becomes the relative one, and a
+// level with no saved state behind it (0, or beyond the depth either way) writes nothing (measured).
+void Converter::RestoreDc(int16_t level) {
+  const int64_t depth = static_cast<int64_t>(saved_.size());
+  const int64_t relative = level > 0 ? int64_t{level} - depth - 1 : int64_t{level};
+  if (relative >= 0 || -relative > depth) return;
+  page_ = saved_[static_cast<size_t>(depth + relative)];
+  text_ = saved_text_[static_cast<size_t>(depth + relative)];
+  saved_.resize(static_cast<size_t>(depth + relative));
+  saved_text_.resize(saved_.size());
+  Emit(EMR_RESTOREDC, {static_cast<uint32_t>(static_cast<int32_t>(relative))});
+}
+
+// A WMF region object as the platform's playback builds it: the union of its scans' rectangles, each
+// normalised, as RGNDATA (measured: the stored bounding box is ignored, touching bands merge, overlaps
+// and empty scans vanish). False when the scans do not fit the record or the region cannot be made.
+bool WmfRegionData(ByteReader& in, std::vector<uint8_t>* data) {
+  uint16_t scans = 0;
+  if (!in.Skip(10) || !in.U16(&scans) || !in.Skip(10)) return false;  // chain, type, count, size; max scan, box
+  std::vector<RECT> rects;
+  for (uint16_t i = 0; i < scans; ++i) {
+    uint16_t count = 0, count_after = 0;
+    int16_t top = 0, bottom = 0;
+    if (!in.U16(&count) || count % 2 != 0 || !in.I16(&top) || !in.I16(&bottom)) return false;
+    if (in.remaining() / 4 < count / 2u) return false;
+    for (uint16_t k = 0; k < count / 2; ++k) {
+      int16_t left = 0, right = 0;
+      in.I16(&left);
+      in.I16(&right);
+      if (rects.size() >= kMaxRegionRects) return false;
+      rects.push_back(RECT{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)});
+    }
+    if (!in.U16(&count_after)) return false;
+  }
+  std::vector<uint8_t> request(sizeof(RGNDATAHEADER) + rects.size() * sizeof(RECT));
+  const RGNDATAHEADER header{sizeof(RGNDATAHEADER), RDH_RECTANGLES, static_cast<DWORD>(rects.size()),
+                             static_cast<DWORD>(rects.size() * sizeof(RECT)), RECT{0, 0, 0, 0}};
+  std::memcpy(request.data(), &header, sizeof header);
+  if (!rects.empty()) std::memcpy(request.data() + sizeof header, rects.data(), rects.size() * sizeof(RECT));
+  HRGN region = ExtCreateRegion(nullptr, static_cast<DWORD>(request.size()),
+                                reinterpret_cast<const RGNDATA*>(request.data()));
+  if (region == nullptr) return false;
+  const DWORD bytes = GetRegionData(region, 0, nullptr);
+  data->assign(bytes, 0);
+  const bool ok = bytes >= sizeof(RGNDATAHEADER) &&
+                  GetRegionData(region, bytes, reinterpret_cast<RGNDATA*>(data->data())) == bytes;
+  DeleteObject(region);
+  return ok;
+}
+
+// The region drawing records: the region as it was created and its bounds (its box, inclusive) in
+// logical units, a region fill's brush by its EMF index, and a frame's stroke as width then height.
+// Parameters are stored last argument first; a slot of the wrong kind writes nothing (measured).
+void Converter::RegionRecord(uint16_t function, ByteReader& in) {
+  uint16_t region_slot = 0, brush_slot = 0;
+  int16_t width = 0, height = 0;
+  if (function == kMetaFrameRegion && (!in.I16(&height) || !in.I16(&width))) return;
+  if ((function == kMetaFillRegion || function == kMetaFrameRegion) && !in.U16(&brush_slot)) return;
+  if (!in.U16(&region_slot) || region_slot >= objects_.size()) return;
+  const WmfObject& region = objects_[region_slot];
+  if (region.kind != WmfObject::Kind::kRegion) return;
+  uint32_t brush = 0;
+  if (function == kMetaFillRegion || function == kMetaFrameRegion) {
+    brush = WrittenBrush(brush_slot);
+    if (brush == 0) return;
+  }
+  RGNDATAHEADER header;
+  std::memcpy(&header, region.params.data(), sizeof header);
+  const RECT box = InclusiveBox(header.rcBound.left, header.rcBound.top, header.rcBound.right, header.rcBound.bottom);
+  const uint32_t type = function == kMetaFillRegion    ? EMR_FILLRGN
+                        : function == kMetaFrameRegion ? EMR_FRAMERGN
+                        : function == kMetaInvertRegion ? EMR_INVERTRGN
+                                                        : EMR_PAINTRGN;
+  size_t start = 0;
+  Begin(type, &start);
+  for (LONG v : {box.left, box.top, box.right, box.bottom}) body_.I32(v);
+  body_.U32(static_cast<uint32_t>(region.params.size()));
+  if (type == EMR_FILLRGN || type == EMR_FRAMERGN) body_.U32(brush);
+  if (type == EMR_FRAMERGN) {
+    body_.I32(width);
+    body_.I32(height);
+  }
+  body_.Bytes(region.params.data(), region.params.size());
+  End(start);
 }
 
 // Only the drawn part of the ellipse is bounded (measured): the end points on the ellipse along the
@@ -367,6 +495,60 @@ size_t PackedDibInfoBytes(const uint8_t* dib, size_t dib_bytes, uint32_t usage) 
   }
   const size_t info_bytes = header_size + table;
   return info_bytes > dib_bytes ? 0 : info_bytes;
+}
+
+// EMR_CREATEDIBPATTERNBRUSHPT's parameters after the brush index for a packed DIB, as the platform
+// writes the brush it made from it (measured at 1, 4, 8, 24 and 32 bits, both colour usages): an
+// uncompressed DIB with a 40-byte header gets the whole colour table of its depth (the entries it
+// has, then zeros), biClrUsed 0, biSizeImage its rows' bytes, and four unused bytes before the
+// header; any other DIB is written as it came. False when the DIB is unusable.
+bool PatternBrushParams(const uint8_t* dib, size_t dib_bytes, uint32_t usage, std::vector<uint8_t>* params) {
+  const size_t info_bytes = PackedDibInfoBytes(dib, dib_bytes, usage);
+  if (info_bytes == 0) return false;
+  constexpr uint32_t kFixed = 32;  // type, size, index and the five fields below
+  const size_t entry = usage == DIB_PAL_COLORS ? 2 : 4;
+  ByteReader in(dib, dib_bytes);
+  uint32_t header_size = 0, compression = 0;
+  int32_t width = 0, height = 0;
+  uint16_t bit_count = 0;
+  in.U32(&header_size);
+  in.I32(&width);
+  in.I32(&height);
+  const bool read = in.Seek(14) && in.U16(&bit_count) && in.U32(&compression);
+  const uint64_t stride = ((uint64_t{width > 0 ? static_cast<uint32_t>(width) : 0u} * bit_count + 31) / 32) * 4;
+  const uint64_t rows = height < 0 ? 0 - static_cast<int64_t>(height) : height;
+  const uint64_t bits = stride * rows;
+  Sink p;
+  p.U32(usage);
+  if (read && header_size == 40 && compression == BI_RGB && bits != 0 && bits <= dib_bytes - info_bytes) {
+    const size_t table = bit_count <= 8 ? (size_t{1} << bit_count) * entry : 0;
+    const uint32_t cb_bmi = static_cast<uint32_t>(40 + table);
+    p.U32(kFixed + 4);
+    p.U32(cb_bmi);
+    p.U32(kFixed + 4 + cb_bmi);
+    p.U32(static_cast<uint32_t>(bits));
+    p.U32(0);
+    const size_t at = p.bytes.size();
+    p.Bytes(dib, 40);
+    p.Patch(at + 20, static_cast<uint32_t>(bits));  // biSizeImage
+    p.Patch(at + 32, 0);                            // biClrUsed
+    const size_t kept = std::min(table, info_bytes - 40);
+    p.Bytes(dib + 40, kept);
+    p.bytes.resize(p.bytes.size() + (table - kept), 0);
+    p.Bytes(dib + info_bytes, static_cast<size_t>(bits));
+  } else {
+    const uint32_t cb_bmi = static_cast<uint32_t>(info_bytes);
+    const uint32_t padded = (cb_bmi + 3) & ~3u;
+    p.U32(kFixed);
+    p.U32(cb_bmi);
+    p.U32(kFixed + padded);
+    p.U32(static_cast<uint32_t>(dib_bytes - info_bytes));
+    p.Bytes(dib, info_bytes);
+    p.Pad4();
+    p.Bytes(dib + info_bytes, dib_bytes - info_bytes);
+  }
+  *params = std::move(p.bytes);
+  return true;
 }
 
 void Converter::EmitPatBlt(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t rop) {
@@ -530,15 +712,17 @@ void Converter::Record(uint16_t function, ByteReader& in) {
       Emit(EMR_SAVEDC, {});
       return;
     case kMetaRestoreDc:
-      if (in.I16(&a)) {
-        if (a < 0 && static_cast<size_t>(-a) <= saved_.size()) {
-          page_ = saved_[saved_.size() - static_cast<size_t>(-a)];
-          text_ = saved_text_[saved_text_.size() - static_cast<size_t>(-a)];
-          saved_.resize(saved_.size() - static_cast<size_t>(-a));
-          saved_text_.resize(saved_.size());
-        }
-        Emit(EMR_RESTOREDC, {static_cast<uint32_t>(static_cast<int32_t>(a))});
-      }
+      if (in.I16(&a)) RestoreDc(a);
+      return;
+    case kMetaSelectClipRegion:
+      // Whatever the slot holds, the clip is reset (measured: a region, a brush, an empty slot).
+      Emit(EMR_EXTSELECTCLIPRGN, {0, RGN_COPY});
+      return;
+    case kMetaFillRegion:
+    case kMetaFrameRegion:
+    case kMetaInvertRegion:
+    case kMetaPaintRegion:
+      RegionRecord(function, in);
       return;
     case kMetaMoveTo:
       if (xy(&a, &b)) {
@@ -681,6 +865,8 @@ void Converter::Record(uint16_t function, ByteReader& in) {
       return;
     }
     case kMetaStretchDib: {
+      // Without a bitmap behind its 22 bytes of parameters nothing is drawn or bounded (measured).
+      if (in.size() <= 22) return;
       uint32_t rop = 0;
       uint16_t usage = 0;
       int16_t src_h = 0, src_w = 0, ys = 0, xs = 0, h = 0, w = 0, y = 0, x = 0;
@@ -700,7 +886,16 @@ void Converter::Record(uint16_t function, ByteReader& in) {
         if (!in.I16(&src_h) || !in.I16(&src_w)) return;
       }
       if (!in.I16(&ys) || !in.I16(&xs)) return;
+      // The form without a bitmap (as many words as the function's high byte says, plus the 3 of the
+      // record's header) holds one reserved word more: DIBBITBLT's is a pattern blit, DIBSTRETCHBLT's
+      // draws nothing (measured).
+      const bool no_bitmap = in.size() == static_cast<size_t>(function >> 8) * 2;
+      if (no_bitmap && (function == kMetaDibStretchBlt || !in.Skip(2))) return;
       if (!in.I16(&h) || !in.I16(&w) || !in.I16(&y) || !in.I16(&x)) return;
+      if (no_bitmap) {
+        EmitPatBlt(x, y, w, h, rop);
+        return;
+      }
       if (function == kMetaDibBitBlt) {
         src_w = w;
         src_h = h;
@@ -714,8 +909,12 @@ void Converter::Record(uint16_t function, ByteReader& in) {
       int16_t width = 0, unused = 0;
       if (!in.U16(&style) || !in.I16(&width) || !in.I16(&unused) || !in.U32(&color)) return;
       WmfObject o;
+      // The pen as created keeps a style of PS_SOLID to PS_INSIDEFRAME with nothing else set, and any
+      // other style becomes PS_SOLID; the width is taken without its sign (measured).
+      if (style > PS_INSIDEFRAME) style = PS_SOLID;
+      width = static_cast<int16_t>(width < 0 ? -width : width);
       // A null pen is the stock NULL_PEN (creation hands back the stock object), written as such.
-      if ((style & PS_STYLE_MASK) == PS_NULL) {
+      if (style == PS_NULL) {
         o.kind = WmfObject::Kind::kStock;
         o.stock = NULL_PEN;
         CreateObject(std::move(o));
@@ -759,23 +958,9 @@ void Converter::Record(uint16_t function, ByteReader& in) {
       if (in.U16(&style) && in.U16(&usage) && in.remaining() >= 40) {
         const uint8_t* dib = in.data() + in.offset();
         const size_t dib_bytes = in.remaining();
-        const size_t info_bytes = PackedDibInfoBytes(dib, dib_bytes, usage);
-        if (info_bytes != 0) {
+        if (PatternBrushParams(dib, dib_bytes, usage, &o.params)) {
           o.kind = WmfObject::Kind::kBrush;
           o.emf_type = EMR_CREATEDIBPATTERNBRUSHPT;
-          Sink p;
-          constexpr uint32_t kFixed = 32;  // type, size, index and the five fields below
-          const uint32_t cb_bmi = static_cast<uint32_t>(info_bytes);
-          const uint32_t padded = (cb_bmi + 3) & ~3u;
-          p.U32(usage);
-          p.U32(kFixed);
-          p.U32(cb_bmi);
-          p.U32(kFixed + padded);
-          p.U32(static_cast<uint32_t>(dib_bytes - info_bytes));
-          p.Bytes(dib, info_bytes);
-          p.Pad4();
-          p.Bytes(dib + info_bytes, dib_bytes - info_bytes);
-          o.params = std::move(p.bytes);
         }
       }
       CreateObject(std::move(o));
@@ -843,9 +1028,14 @@ void Converter::Record(uint16_t function, ByteReader& in) {
       CreateObject(std::move(o));
       return;
     }
-    case kMetaCreatePatternBrush:
     case kMetaCreateRegion: {
-      // These occupy a slot like any object and are not written.
+      WmfObject o;
+      o.kind = WmfRegionData(in, &o.params) ? WmfObject::Kind::kRegion : WmfObject::Kind::kOther;
+      CreateObject(std::move(o));
+      return;
+    }
+    case kMetaCreatePatternBrush: {
+      // Occupies a slot like any object and is not written.
       WmfObject o;
       o.kind = WmfObject::Kind::kOther;
       CreateObject(std::move(o));
@@ -1024,14 +1214,16 @@ void Converter::EmitText(int32_t x, int32_t y, uint16_t options, const RECT* rec
 
 void Converter::Finish(std::vector<uint8_t>* emf) {
   // What playback leaves behind when it ends: the stock pen, brush and palette back in, the clip
-  // reset, then every object still alive deleted (in slot order).
+  // reset, then every object still alive deleted (in slot order) and the saves left open restored.
   Emit(EMR_SELECTOBJECT, {kStockFlag | BLACK_PEN});
   Emit(EMR_SELECTOBJECT, {kStockFlag | WHITE_BRUSH});
   Emit(EMR_SELECTPALETTE, {kStockFlag | DEFAULT_PALETTE});
   Emit(EMR_EXTSELECTCLIPRGN, {0, RGN_COPY});
   for (WmfObject& o : objects_) {
-    if (o.emf_index != 0) Emit(EMR_DELETEOBJECT, {o.emf_index});
+    if (o.emf_index != 0 && o.emf_index != o.fill_index) Emit(EMR_DELETEOBJECT, {o.emf_index});
   }
+  // Saves left open are restored last (measured).
+  if (!saved_.empty()) Emit(EMR_RESTOREDC, {static_cast<uint32_t>(-static_cast<int32_t>(std::min<size_t>(saved_.size(), INT32_MAX)))});
   Emit(EMR_EOF, {0, 16, 20});
 
   // The frame is the bounds in 0.01 mm, each edge truncated toward zero (probed: -1 px -> -26).
