@@ -87,7 +87,6 @@ constexpr uint32_t kStockFlag = 0x80000000u;
 constexpr uint16_t kMetaHeaderWords = 9;
 constexpr uint16_t kMetaVersion = 0x0300;  // probed: 0x0100 and 0x0200 are refused
 constexpr uint32_t kMetaHeaderBytes = 18;
-constexpr uint32_t kMaxWmfObjects = 65535;
 
 // Little-endian output with size patching; the one place the converter turns numbers into bytes.
 class Sink {
@@ -219,6 +218,7 @@ class Converter {
   PageMapping page_;
   std::vector<PageMapping> saved_;  // one per SaveDC still open
   std::vector<WmfObject> objects_;
+  uint32_t table_slots_ = 0;
   std::vector<bool> emf_used_{false};  // index 0 is never handed out
   uint32_t max_emf_index_ = 0;
   Sink body_;
@@ -242,14 +242,15 @@ uint32_t Converter::TakeEmfIndex() {
 }
 
 void Converter::CreateObject(WmfObject object) {
-  // A new object takes the lowest free slot of the WMF's own table.
+  // A new object takes the lowest free slot of the WMF's own table, which has the header's mtNoObjects
+  // slots: a creation that finds none free is dropped (measured).
   for (WmfObject& slot : objects_) {
     if (slot.kind == WmfObject::Kind::kNone) {
       slot = std::move(object);
       return;
     }
   }
-  if (objects_.size() < kMaxWmfObjects) objects_.push_back(std::move(object));
+  if (objects_.size() < table_slots_) objects_.push_back(std::move(object));
 }
 
 void Converter::Select(uint16_t slot) {
@@ -1274,6 +1275,7 @@ bool Converter::Run(const uint8_t* bytes, size_t size, std::vector<uint8_t>* emf
   // A memory metafile with the 9-word header of version 3 only (probed: type 3, a header of 8 words
   // and versions 1 and 2 are refused); mtSize and a missing EOF are not held against it.
   if ((type != 1 && type != 2) || header_words != kMetaHeaderWords || version != kMetaVersion) return false;
+  table_slots_ = objects;
   objects_.reserve(std::min<uint32_t>(objects, 1024));
   // The recording DC starts anisotropic with window and viewport both the device's size (the WMF
   // itself rides along in a GDI comment on the platform; playback ignores it, so it is left out).
@@ -1304,48 +1306,49 @@ bool Converter::Run(const uint8_t* bytes, size_t size, std::vector<uint8_t>* emf
   return true;
 }
 
-// A WMF made from an enhanced metafile carries the original in MFCOMMENT escapes ("WMFC" chunks);
-// the platform hands back that original instead of converting (measured on the corpus: the frame and
-// bounds are the embedded file's). Empty when the chunks are absent or do not add up.
+// A WMF made from an enhanced metafile carries the original in MFCOMMENT escapes ("WMFC" chunks), and
+// the platform hands back that original instead of converting (measured under Wine):
+// - the chunks are the first records, as many in a row as the first one's record count says (records
+//   after them do not matter; anything between them, or a first record of another kind, and the WMF
+//   is converted);
+// - each chunk adds its bytes and says how many of the first one's total remain after them; the total
+//   must come out exact (a short one leaves the platform's copy partly unwritten, so it is converted
+//   here);
+// - the 16-bit words of the whole WMF sum to zero (the first chunk's checksum sees to that);
+// - neither the comment's type nor its version is looked at.
+// Empty when any of this fails; the caller still converts when the original does not load.
 std::vector<uint8_t> EmbeddedEnhancedMetafile(const uint8_t* bytes, size_t size) {
   constexpr uint16_t kMetaEscape = 0x0626;
   constexpr uint16_t kMfComment = 15;
   constexpr uint32_t kWmfcIdentifier = 0x43464D57;  // "WMFC"
-  constexpr uint32_t kEmfComment = 1;
-  constexpr uint32_t kWmfcVersion = 0x00010000;
   std::vector<uint8_t> emf;
-  uint32_t expected = 0, chunks = 0, declared_chunks = 0;
+  uint32_t chunks = 1, total = 0;
   size_t offset = kMetaHeaderBytes;
-  while (offset + 6 <= size) {
+  for (uint32_t chunk = 0; chunk < chunks; ++chunk) {
     ByteReader rec(bytes + offset, size - offset);
     uint32_t words = 0;
     uint16_t function = 0;
-    rec.U32(&words);
-    rec.U16(&function);
-    if (words < 3 || words > (size - offset) / 2 || function == kMetaEof) break;
-    uint16_t escape = 0, count = 0;
-    uint32_t id = 0, type = 0, version = 0, flags = 0, record_count = 0, current = 0, remaining = 0, total = 0;
-    uint16_t checksum = 0;
+    if (!rec.U32(&words) || !rec.U16(&function) || words < 3 || words > (size - offset) / 2) return {};
     ByteReader in(bytes + offset + 6, size_t{words} * 2 - 6);
-    if (function == kMetaEscape && in.U16(&escape) && escape == kMfComment && in.U16(&count) &&
-        in.U32(&id) && id == kWmfcIdentifier && in.U32(&type) && type == kEmfComment &&
-        in.U32(&version) && version == kWmfcVersion && in.U16(&checksum) && in.U32(&flags) &&
-        in.U32(&record_count) && in.U32(&current) && in.U32(&remaining) && in.U32(&total) &&
-        current <= in.remaining()) {
-      if (chunks == 0) {
-        if (total > kMaxEmfFileBytes) return {};
-        expected = total;
-        declared_chunks = record_count;
-      }
-      if (total != expected || emf.size() + current > expected) return {};
-      emf.insert(emf.end(), in.data() + in.offset(), in.data() + in.offset() + current);
-      ++chunks;
-    }
     offset += size_t{words} * 2;
+    uint16_t escape = 0, count = 0, checksum = 0;
+    uint32_t id = 0, type = 0, version = 0, flags = 0, record_count = 0, current = 0, remaining = 0, declared = 0;
+    if (function != kMetaEscape || !in.U16(&escape) || escape != kMfComment || !in.U16(&count) || !in.U32(&id) ||
+        id != kWmfcIdentifier || !in.U32(&type) || !in.U32(&version) || !in.U16(&checksum) || !in.U32(&flags) ||
+        !in.U32(&record_count) || !in.U32(&current) || !in.U32(&remaining) || !in.U32(&declared) ||
+        current > in.remaining()) {
+      return {};
+    }
+    if (chunk == 0) {
+      // The original lies inside the WMF, so a total beyond it (or beyond any EMF taken) cannot be met.
+      if (record_count == 0 || declared == 0 || declared > size || declared > kMaxEmfFileBytes) return {};
+      chunks = record_count;
+      total = declared;
+    }
+    if (declared != total || current > total - emf.size() || remaining != total - emf.size() - current) return {};
+    emf.insert(emf.end(), in.data() + in.offset(), in.data() + in.offset() + current);
   }
-  if (chunks == 0 || chunks != declared_chunks || emf.size() != expected) return {};
-  // The first chunk's checksum makes the 16-bit words of the whole WMF sum to zero; a file whose sum
-  // is off is converted instead (measured: a corpus file edited after the fact is converted).
+  if (emf.size() != total) return {};
   uint16_t sum = 0;
   for (size_t i = 0; i + 1 < size; i += 2) sum = static_cast<uint16_t>(sum + (bytes[i] | (bytes[i + 1] << 8)));
   if (sum != 0) return {};
