@@ -1,6 +1,8 @@
 // WMF scenarios: Windows metafiles built with WmfWriter, converted by SetWinMetaFileBits (as the
 // plug-in converts them) and played into the canvas. The plug-in comparison decodes the same files,
 // with a placeable header where the scenario names one.
+#include <array>
+#include <initializer_list>
 #include <string>
 
 #include "tests/conformance/scenario.h"
@@ -67,6 +69,26 @@ Placeable Box(int16_t right, int16_t bottom, uint16_t inch) {
   p.bottom = bottom;
   p.units_per_inch = inch;
   return p;
+}
+
+// A META_CREATEREGION payload of (top, bottom, left, right) rectangles, one scan each.
+test::Bytes RegionRecord(std::initializer_list<std::array<int16_t, 4>> scans) {
+  test::ByteSink body;
+  for (const auto& r : scans) {
+    body.U16(2);
+    for (int16_t v : r) body.U16(static_cast<uint16_t>(v));
+    body.U16(2);
+  }
+  test::ByteSink s;
+  s.U16(0);
+  s.U16(6);
+  s.U32(0);
+  s.U16(static_cast<uint16_t>(22 + body.bytes().size()));
+  s.U16(static_cast<uint16_t>(scans.size()));
+  s.U16(2);
+  for (int i = 0; i < 4; ++i) s.U16(0);  // the stored box is not used
+  s.Append(body.bytes());
+  return s.bytes();
 }
 
 }  // namespace
@@ -147,6 +169,82 @@ void AddWmfScenarios(std::vector<Scenario>& out) {
         w.Ellipse(60, 40, 180, 130);
       },
       std::nullopt, Box(200, 150, 720));
+  // Records the conversion writes its own way: blits without a bitmap, odd pen styles, absolute
+  // RestoreDC levels, regions as clip and region fills.
+  Add(out, "wmf_blits_without_bitmap", c,
+      [](test::WmfWriter& w) {
+        w.SetMapMode(MM_ANISOTROPIC).SetWindowOrg(0, 0).SetWindowExt(40, 30);
+        w.CreateBrushIndirect(BS_HATCHED, kBlue, HS_DIAGCROSS).SelectObject(0);
+        w.Record(0x0940, {0x0021, 0x00F0, 0, 0, 0, 20, 30, 5, 7});          // DIBBITBLT: PATCOPY
+        w.Record(0x0B41, {0x0049, 0x005A, 0, 0, 0, 0, 0, 25, 35, 2, 2});    // DIBSTRETCHBLT: nothing
+      },
+      std::nullopt, Box(40, 30, 96));
+  Add(out, "wmf_pen_styles", c,
+      [](test::WmfWriter& w) {
+        w.SetMapMode(MM_ANISOTROPIC).SetWindowOrg(0, 0).SetWindowExt(40, 30);
+        const uint16_t styles[] = {PS_DASH, 0x2200, PS_USERSTYLE, PS_NULL | 0x0100, PS_DOT};
+        for (int i = 0; i < 5; ++i) {
+          w.CreatePenIndirect(styles[i], 1, i % 2 ? kRed : kBlue).SelectObject(static_cast<uint16_t>(i));
+          w.MoveTo(2, static_cast<int16_t>(3 + 5 * i)).LineTo(38, static_cast<int16_t>(4 + 5 * i));
+        }
+      },
+      std::nullopt, Box(40, 30, 96));
+  Add(out, "wmf_restoredc_levels", c,
+      [](test::WmfWriter& w) {
+        w.SetMapMode(MM_ANISOTROPIC).SetWindowOrg(0, 0).SetWindowExt(40, 30);
+        w.CreateBrushIndirect(BS_SOLID, kGreen, 0).SelectObject(0);
+        w.SaveDC().SetWindowOrg(-10, -5).SaveDC().SetWindowExt(20, 15).SaveDC();
+        w.Rectangle(0, 0, 8, 8);
+        w.RestoreDC(2);  // back to the second save: origin moved, extent 40 x 30
+        w.Rectangle(0, 0, 8, 8);
+        w.RestoreDC(5).RestoreDC(0);  // nothing saved that deep: no effect
+        w.Rectangle(20, 10, 26, 16);
+        w.RestoreDC(1);
+        w.Ellipse(28, 18, 38, 28);
+      },
+      std::nullopt, Box(40, 30, 96));
+  Add(out, "wmf_region_clip", c,
+      [](test::WmfWriter& w) {
+        w.SetMapMode(MM_ANISOTROPIC).SetWindowOrg(0, 0).SetWindowExt(400, 300);
+        w.RecordBytes(0x06FF, RegionRecord({{2, 14, 3, 25}, {14, 26, 3, 12}, {14, 26, 18, 36}}));
+        w.CreateBrushIndirect(BS_SOLID, kRed, 0).SelectObject(1).OverrideObjectCount(3);
+        w.SelectObject(0);  // the region, in device pixels, becomes the clip
+        w.Rectangle(0, 0, 400, 300);
+        w.Record(0x012C, {0});  // SELECTCLIPREGION: the clip goes
+        w.CreateBrushIndirect(BS_SOLID, kBlue, 0).SelectObject(2);
+        w.Ellipse(250, 150, 390, 290);
+      },
+      std::nullopt, Box(400, 300, 960));
+  Add(out, "wmf_region_fills", c,
+      [](test::WmfWriter& w) {
+        w.SetMapMode(MM_ANISOTROPIC).SetWindowOrg(0, 0).SetWindowExt(40, 30);
+        w.RecordBytes(0x06FF, RegionRecord({{2, 12, 2, 18}, {12, 20, 2, 8}}));
+        w.RecordBytes(0x06FF, RegionRecord({{16, 28, 22, 38}}));
+        w.CreateBrushIndirect(BS_SOLID, kOrange, 0).CreateBrushIndirect(BS_HATCHED, kBlue, HS_CROSS);
+        w.OverrideObjectCount(4);
+        w.Record(0x0228, {2, 0});        // FILLREGION: brush, region
+        w.Record(0x0429, {2, 3, 3, 1});  // FRAMEREGION: height, width, brush, region
+        w.SelectObject(3).Record(0x012B, {0});  // PAINTREGION with the selected brush
+        w.Record(0x012A, {1});                  // INVERTREGION
+      },
+      std::nullopt, Box(40, 30, 96));
+  {
+    // A writer that counted the placeable header in mtSize: the file ends 11 words early by its header.
+    Scenario s;
+    s.name = "wmf_mtsize_counts_placeable";
+    s.canvas = c;
+    s.wmf = [](std::optional<Placeable> p) {
+      test::WmfWriter w;
+      Shapes(w);
+      test::Bytes bytes = w.Finish(p);
+      const size_t header = p ? 22 : 0;
+      const uint32_t words = static_cast<uint32_t>((bytes.size() - header) / 2 + (p ? 11 : 0));
+      for (int i = 0; i < 4; ++i) bytes[header + 6 + i] = static_cast<uint8_t>(words >> (8 * i));
+      return bytes;
+    };
+    s.placeable = Box(400, 300, 1440);
+    out.push_back(std::move(s));
+  }
 }
 
 }  // namespace qel::conformance
