@@ -1,7 +1,8 @@
 // Prints how the platform resolves LOGFONT face names: for each request, the face GetTextFaceW
 // reports and the GetTextMetricsW figures, one tab-separated line each, in a fixed order so two
 // runs (Wine with the pinned fonts, our gdi) can be diffed line by line.
-//   font_probe faces     face resolution table (default)
+//   font_probe faces [FACES.TSV]  face resolution table (default); with the face table, also
+//                        every face it lists (DEFAULT_CHARSET), so each row is seen on both sides
 //   font_probe families  every family EnumFontFamiliesExW lists, with its type and charsets
 //   font_probe pixels    a hash and grey-level count of one line of text per quality setting
 // Draws into a memory DC only; every object it makes is deleted before it moves on.
@@ -161,7 +162,42 @@ void PrintResolution(HDC dc, const Request& r) {
   std::printf("%s\t-> \"%s\"%s\n", line.c_str(), Utf8(face_w, LF_FACESIZE).c_str(), buffer);
 }
 
-void Faces(HDC dc) {
+// The face column of data/fonts/faces.tsv as UTF-16. The file is our own, so a malformed UTF-8
+// sequence only has to end inside the line; a face longer than a LOGFONT's is cut by CopyFace.
+std::vector<std::u16string> TableFaces(const char* path) {
+  std::vector<std::u16string> faces;
+  FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) {
+    std::fprintf(stderr, "font_probe: cannot read %s\n", path);
+    return faces;
+  }
+  char line[512];
+  while (std::fgets(line, sizeof line, file) != nullptr) {
+    std::string text(line);
+    text = text.substr(0, text.find('#'));
+    const size_t tab = text.find('\t');
+    if (tab == std::string::npos || tab == 0) continue;
+    std::u16string face;
+    for (size_t i = 0; i < tab;) {
+      const auto lead = static_cast<unsigned char>(text[i]);
+      const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+      uint32_t code = length == 1 ? lead : length == 2 ? lead & 0x1Fu : length == 3 ? lead & 0x0Fu : lead & 0x07u;
+      for (size_t k = 1; k < length && i + k < tab; ++k) code = (code << 6) | (text[i + k] & 0x3F);
+      i += length;
+      if (code >= 0x10000) {
+        face.push_back(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
+        face.push_back(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+      } else {
+        face.push_back(static_cast<char16_t>(code));
+      }
+    }
+    faces.push_back(face);
+  }
+  std::fclose(file);
+  return faces;
+}
+
+void Faces(HDC dc, const char* table) {
   std::printf("# face\tcharset\tpitch|family\tlfHeight\tlfWeight\t-> GetTextFaceW\tGetTextMetricsW\n");
   for (const char16_t* face : kFaces) PrintResolution(dc, {face, 1, 0, -16, 400});
   for (const char16_t* face : kFaces) PrintResolution(dc, {face, 0, 0, -16, 400});
@@ -177,6 +213,9 @@ void Faces(HDC dc) {
     }
   }
   for (const CorpusRequest& r : kCorpusRequests) PrintResolution(dc, {r.face, r.charset, 0, -16, 400});
+  if (table != nullptr) {
+    for (const std::u16string& face : TableFaces(table)) PrintResolution(dc, {face.c_str(), 1, 0, -16, 400});
+  }
   for (const char16_t* face : {u"", u"No Such Face At All", u"Segoe UI"}) {
     for (const Named& pitch : kPitchNames) {
       for (const Named& family : kFamilyNames) {
@@ -283,7 +322,7 @@ int main(int argc, char** argv) {
   }
   int rc = 0;
   if (std::strcmp(what, "faces") == 0) {
-    Faces(dc);
+    Faces(dc, argc > 2 ? argv[2] : nullptr);
 #ifdef _WIN32
   } else if (std::strcmp(what, "families") == 0) {
     Families(dc);
@@ -291,7 +330,7 @@ int main(int argc, char** argv) {
   } else if (std::strcmp(what, "pixels") == 0) {
     Pixels(dc);
   } else {
-    std::fprintf(stderr, "usage: font_probe [faces|families|pixels]\n");
+    std::fprintf(stderr, "usage: font_probe [faces [FACES.TSV]|families|pixels]\n");
     rc = 2;
   }
   DeleteDC(dc);

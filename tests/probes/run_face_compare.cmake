@@ -1,5 +1,5 @@
 # Runs font_probe faces on both targets and compares the answers:
-#   cmake -DWIN32_DIR= -DLINUX_EXE= -DCOMPARE= -DKNOWN= -DOUT= -P this
+#   cmake -DWIN32_DIR= -DLINUX_EXE= -DCOMPARE= -DKNOWN= -DFACES= -DOUT= -P this
 # Exit 77 (skipped) when the win32 tree has no probe.
 cmake_minimum_required(VERSION 3.25)
 set(win_exe ${WIN32_DIR}/bin/font_probe.exe)
@@ -8,12 +8,13 @@ if(NOT EXISTS ${win_exe} OR NOT EXISTS ${WIN32_DIR}/wine-run)
   cmake_language(EXIT 77)
 endif()
 file(MAKE_DIRECTORY ${OUT})
-execute_process(COMMAND ${WIN32_DIR}/wine-run ${win_exe} faces OUTPUT_FILE ${OUT}/wine.txt
+# Wine's Z: drive is the unix root.
+execute_process(COMMAND ${WIN32_DIR}/wine-run ${win_exe} faces Z:${FACES} OUTPUT_FILE ${OUT}/wine.txt
                 RESULT_VARIABLE win_rc TIMEOUT 300)
 if(NOT win_rc EQUAL 0)
   message(FATAL_ERROR "face_resolution: the win32 probe failed (${win_rc})")
 endif()
-execute_process(COMMAND ${LINUX_EXE} faces OUTPUT_FILE ${OUT}/linux.txt RESULT_VARIABLE linux_rc
+execute_process(COMMAND ${LINUX_EXE} faces ${FACES} OUTPUT_FILE ${OUT}/linux.txt RESULT_VARIABLE linux_rc
                 TIMEOUT 300)
 if(NOT linux_rc EQUAL 0)
   message(FATAL_ERROR "face_resolution: the linux probe failed (${linux_rc})")
