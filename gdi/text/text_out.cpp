@@ -187,7 +187,7 @@ bool DrawText(Dc& dc, int x, int y, UINT options, const RECT* rect, const char16
   const int extra = dc.state.text_char_extra;
   const int breaks = dc.state.text_break_count, break_extra = dc.state.text_break_extra;
   int break_index = 0;
-  double device_along = 0, logical_along = 0, logical_up = 0;
+  double device_along = 0, logical_along = 0, logical_up = 0, measured_along = 0;
   auto pen = [&]() {
     const Vec d = frame.Device(device_along + logical_along * along_scale), u = frame.Down(-logical_up * up_scale);
     return Vec{d.x + u.x, d.y + u.y};
@@ -201,6 +201,7 @@ bool DrawText(Dc& dc, int x, int y, UINT options, const RECT* rect, const char16
       continue;
     }
     device_along += font->Advance(glyphs[i]).device;
+    measured_along += font->Advance(glyphs[i]).measured;
     logical_along += extra;
     if (breaks > 0 && !(options & ETO_GLYPH_INDEX) && text[i] == tm.tmBreakChar) {
       // The break extra spreads over the break characters, the remainder going to the first ones.
@@ -208,7 +209,14 @@ bool DrawText(Dc& dc, int x, int y, UINT options, const RECT* rect, const char16
       ++break_index;
     }
   }
+  // Without Dx the run's width (alignment, the opaque cell, underline and strikeout, the updated
+  // current position) is the measured one, which can differ from the drawn advances' sum by a pixel
+  // per glyph at aliased sizes (measured under Wine: the glyphs keep their drawn places).
   pens[count] = pen();
+  if (dx == nullptr) {
+    device_along = measured_along;
+    pens[count] = pen();
+  }
   const Vec width = pens[count];
 
   // The alignment moves the run so the reference point sits where the flags say.
