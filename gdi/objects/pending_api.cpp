@@ -63,7 +63,6 @@ BOOL WINAPI PolyBezierTo(HDC hdc, const POINT* points, DWORD count) noexcept {
 }
 
 
-BOOL WINAPI ExtFloodFill(HDC, int, int, COLORREF, UINT) noexcept { return FALSE; }
 
 // Curves join a path already flattened, so a closed path is flat as it stands; without one the call
 // fails, as the platform's does.
@@ -75,6 +74,4 @@ BOOL WINAPI WidenPath(HDC) noexcept { return FALSE; }
 int WINAPI GetPath(HDC, LPPOINT, LPBYTE, int) noexcept { return -1; }
 HRGN WINAPI PathToRegion(HDC) noexcept { return nullptr; }
 
-BOOL WINAPI MaskBlt(HDC, int, int, int, int, HDC, int, int, HBITMAP, int, int, DWORD) noexcept { return FALSE; }
 BOOL WINAPI PlgBlt(HDC, const POINT*, HDC, int, int, int, int, HBITMAP, int, int) noexcept { return FALSE; }
-BOOL WINAPI TransparentBlt(HDC, int, int, int, int, HDC, int, int, int, int, UINT) noexcept { return FALSE; }

@@ -1369,6 +1369,44 @@ bool EmfPlayer::PlayBlendRecord(const EmfRecord& r) {
   ByteReader in(r.params, r.param_bytes);
   RECT bounds{};
   switch (r.type) {
+    case EMR_MASKBLT: {
+      // The bit-blit layout, then the mask's origin, usage and DIB.
+      int32_t x = 0, y = 0, cx = 0, cy = 0, x_src = 0, y_src = 0, x_mask = 0, y_mask = 0;
+      uint32_t rop = 0, bk_src = 0, usage = 0, off_bmi = 0, cb_bmi = 0, off_bits = 0, cb_bits = 0;
+      uint32_t usage_mask = 0, off_bmi_mask = 0, cb_bmi_mask = 0, off_bits_mask = 0, cb_bits_mask = 0;
+      XFORM xform_src{};
+      if (!ReadRect(in, &bounds) || !in.I32(&x) || !in.I32(&y) || !in.I32(&cx) || !in.I32(&cy) ||
+          !in.U32(&rop) || !in.I32(&x_src) || !in.I32(&y_src) || !ReadXform(in, &xform_src) ||
+          !in.U32(&bk_src) || !in.U32(&usage) || !in.U32(&off_bmi) || !in.U32(&cb_bmi) ||
+          !in.U32(&off_bits) || !in.U32(&cb_bits) || !in.I32(&x_mask) || !in.I32(&y_mask) ||
+          !in.U32(&usage_mask) || !in.U32(&off_bmi_mask) || !in.U32(&cb_bmi_mask) ||
+          !in.U32(&off_bits_mask) || !in.U32(&cb_bits_mask)) {
+        CountBadRecord();
+        return true;
+      }
+      RecordDib dib, mask_dib;
+      if ((cb_bmi != 0 && !ExtractDib(r, off_bmi, cb_bmi, off_bits, cb_bits, usage, 0, &dib)) ||
+          (cb_bmi_mask != 0 &&
+           (!ExtractDib(r, off_bmi_mask, cb_bmi_mask, off_bits_mask, cb_bits_mask, usage_mask, 0, &mask_dib) ||
+            mask_dib.parsed.bit_count != 1 || mask_dib.parsed.compression != BI_RGB))) {
+        CountBadRecord();
+        return true;
+      }
+      HDC source = cb_bmi != 0 ? CreateCompatibleDC(hdc_) : nullptr;
+      HBITMAP bitmap = source ? CreateDIBitmap(hdc_, &dib.info->bmiHeader, CBM_INIT, dib.bits, dib.info, usage) : nullptr;
+      HGDIOBJ old = bitmap ? SelectObject(source, bitmap) : nullptr;
+      if (source) SetBkColor(source, bk_src);
+      void* mask_bits = nullptr;
+      HBITMAP mask = cb_bmi_mask != 0 ? CreateDIBSection(hdc_, mask_dib.info, DIB_RGB_COLORS, &mask_bits, nullptr, 0)
+                                      : nullptr;
+      if (mask && mask_bits) std::memcpy(mask_bits, mask_dib.bits, mask_dib.parsed.image_bytes);
+      if (cb_bmi == 0 || bitmap) MaskBlt(hdc_, x, y, cx, cy, source, x_src, y_src, mask, x_mask, y_mask, rop);
+      if (mask) DeleteObject(mask);
+      if (old) SelectObject(source, old);
+      if (bitmap) DeleteObject(bitmap);
+      if (source) DeleteDC(source);
+      return true;
+    }
     case EMR_GRADIENTFILL: {
       // rclBounds, nVer, nTri, ulMode, the vertices (16 bytes each), then nTri rectangles (8 bytes)
       // or triangles (12 bytes).

@@ -153,4 +153,56 @@ BlitFail AlphaBlendPixels(const BlitTarget& dst, BlitRect dst_rect, const DibSur
   return BlitFail::kNone;
 }
 
+BlitFail TransparentPixels(const BlitTarget& dst, BlitRect dst_rect, const DibSurface& src, BlitRect src_rect,
+                           COLORREF transparent) {
+  if (dst.surface == nullptr || dst_rect.width <= 0 || dst_rect.height <= 0 || src_rect.width <= 0 ||
+      src_rect.height <= 0 || dst_rect.width > kMaxBlitExtent || dst_rect.height > kMaxBlitExtent) {
+    return BlitFail::kBadArgument;
+  }
+  const DibSurface& d = *dst.surface;
+  const int64_t left = std::max<int64_t>(dst_rect.x, 0), top = std::max<int64_t>(dst_rect.y, 0);
+  const int64_t right = std::min<int64_t>(int64_t{dst_rect.x} + dst_rect.width, d.width);
+  const int64_t bottom = std::min<int64_t>(int64_t{dst_rect.y} + dst_rect.height, d.height);
+  if (left >= right || top >= bottom) return BlitFail::kNone;
+  const int32_t w = static_cast<int32_t>(right - left), h = static_cast<int32_t>(bottom - top);
+  if (uint64_t{static_cast<uint32_t>(w)} * static_cast<uint32_t>(h) * 4 > kMaxBitmapBytes) return BlitFail::kTooLarge;
+  // The source at the destination's size, in 32 bits, so colours compare as RGB.
+  std::vector<uint32_t> stretched(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+  const DibSurface temp{reinterpret_cast<uint8_t*>(stretched.data()), static_cast<ptrdiff_t>(w) * 4, w, h, 32,
+                        kRed888, kGreen888, kBlue888, nullptr, 0};
+  BlitTarget t;
+  t.surface = &temp;
+  BlitSource bs;
+  bs.surface = &src;
+  const BlitRect placed{static_cast<int32_t>(dst_rect.x - left), static_cast<int32_t>(dst_rect.y - top),
+                        dst_rect.width, dst_rect.height};
+  BlitFail f = StretchBlit(t, placed, bs, src_rect, nullptr, SRCCOPY, StretchMode::kColorOnColor, BlitColors{});
+  if (f != BlitFail::kNone) return f;
+  const uint32_t key = (transparent & 0xFF) << 16 | (transparent & 0xFF00) | ((transparent >> 16) & 0xFF);
+  const RECT whole{0, 0, d.width, d.height};
+  const ClipRects all{&whole, 1};
+  const ClipRects& clip = dst.clip ? *dst.clip : all;
+  for (size_t i = 0; i < clip.count; ++i) {
+    const RECT& c = clip.rects[i];
+    const int64_t l = std::max<int64_t>(left, c.left), r = std::min<int64_t>(right, c.right);
+    const int64_t tp = std::max<int64_t>(top, c.top), b = std::min<int64_t>(bottom, c.bottom);
+    for (int64_t y = tp; y < b; ++y) {
+      int64_t run = -1;
+      for (int64_t x = l; x <= r; ++x) {
+        const bool keep = x < r && (stretched[static_cast<size_t>(y - top) * static_cast<size_t>(w) +
+                                              static_cast<size_t>(x - left)] & 0xFFFFFF) != key;
+        if (keep && run < 0) run = x;
+        if (!keep && run >= 0) {
+          f = ConvertPixels(d, dst.kind, static_cast<int32_t>(run), static_cast<int32_t>(y), temp, SurfaceKind::kDib,
+                            static_cast<int32_t>(run - left), static_cast<int32_t>(y - top),
+                            static_cast<int32_t>(x - run), 1, BlitColors{});
+          if (f != BlitFail::kNone) return f;
+          run = -1;
+        }
+      }
+    }
+  }
+  return BlitFail::kNone;
+}
+
 }  // namespace qel::gdi

@@ -23,4 +23,9 @@ uint32_t BlendArgb(uint32_t src, uint32_t dst, const AlphaBlendOp& op);
 BlitFail AlphaBlendPixels(const BlitTarget& dst, BlitRect dst_rect, const DibSurface& src, BlitRect src_rect,
                           const AlphaBlendOp& op);
 
+// TransparentBlt: the source stretched as COLORONCOLOR does, then copied except where its colour is
+// transparent (0x00BBGGRR, compared after the source's own colour lookup).
+BlitFail TransparentPixels(const BlitTarget& dst, BlitRect dst_rect, const DibSurface& src, BlitRect src_rect,
+                           COLORREF transparent);
+
 }  // namespace qel::gdi

@@ -581,6 +581,79 @@ void AddPaletteRecords(std::vector<Scenario>& out) {
   });
 }
 
+// ExtFloodFill both ways over shapes, TransparentBlt (stretched, one colour keyed out) and MaskBlt
+// (two raster operations chosen by a monochrome mask).
+void AddFillsAndMasks(std::vector<Scenario>& out) {
+  AddDirect(out, "floodfill", [](HDC dc, Log& log) {
+    HPEN pen = CreatePen(PS_SOLID, 1, kBlue);
+    HBRUSH hollow = static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+    HGDIOBJ old_pen = SelectObject(dc, pen);
+    HGDIOBJ old_brush = SelectObject(dc, hollow);
+    Ellipse(dc, 2, 2, 24, 20);
+    Rectangle(dc, 20, 6, 40, 28);
+    HBRUSH red = CreateSolidBrush(kRed);
+    SelectObject(dc, red);
+    log.Add("border", ExtFloodFill(dc, 12, 10, kBlue, FLOODFILLBORDER));
+    HBRUSH hatch = CreateHatchBrush(HS_DIAGCROSS, kGreen);
+    SelectObject(dc, hatch);
+    log.Add("surface", ExtFloodFill(dc, 30, 20, RGB(255, 255, 255), FLOODFILLSURFACE));
+    log.Add("surface_wrong", ExtFloodFill(dc, 30, 20, RGB(1, 2, 3), FLOODFILLSURFACE));
+    log.Add("border_on_border", ExtFloodFill(dc, 20, 10, kBlue, FLOODFILLBORDER));
+    log.Add("outside", ExtFloodFill(dc, 60, 10, kBlue, FLOODFILLBORDER));
+    SelectObject(dc, old_pen);
+    SelectObject(dc, old_brush);
+    DeleteObject(pen);
+    DeleteObject(red);
+    DeleteObject(hatch);
+  });
+  AddDirect(out, "transparentblt_direct", [](HDC dc, Log& log) {
+    const test::PackedDibParts dib = test::PackDib(SourceDib(24, 20, 14));
+    HDC src = CreateCompatibleDC(dc);
+    void* bits = nullptr;
+    HBITMAP bm = CreateDIBSection(src, reinterpret_cast<const BITMAPINFO*>(dib.info.data()), DIB_RGB_COLORS, &bits,
+                                  nullptr, 0);
+    if (bm && bits) std::memcpy(bits, dib.bits.data(), dib.bits.size());
+    HGDIOBJ old = SelectObject(src, bm);
+    const COLORREF key = GetPixel(src, 3, 3);
+    log.Add("TransparentBlt", TransparentBlt(dc, 1, 1, 20, 14, src, 0, 0, 20, 14, key));
+    log.Add("stretched", TransparentBlt(dc, 22, 2, 25, 28, src, 2, 1, 12, 10, GetPixel(src, 5, 5)));
+    log.Add("outside", TransparentBlt(dc, 0, 16, 10, 10, src, 15, 10, 10, 10, key));
+    SelectObject(src, old);
+    DeleteObject(bm);
+    DeleteDC(src);
+  }, Background::kPattern);
+  AddDirect(out, "maskblt", [](HDC dc, Log& log) {
+    const test::PackedDibParts dib = test::PackDib(SourceDib(24, 20, 14));
+    HDC src = CreateCompatibleDC(dc);
+    void* bits = nullptr;
+    HBITMAP bm = CreateDIBSection(src, reinterpret_cast<const BITMAPINFO*>(dib.info.data()), DIB_RGB_COLORS, &bits,
+                                  nullptr, 0);
+    if (bm && bits) std::memcpy(bits, dib.bits.data(), dib.bits.size());
+    HGDIOBJ old = SelectObject(src, bm);
+    WORD rows[14];
+    for (int i = 0; i < 14; ++i) rows[i] = static_cast<WORD>(0xF0F0u >> (i % 4));
+    HBITMAP mask = CreateBitmap(16, 14, 1, 1, rows);
+    HBRUSH brush = CreateHatchBrush(HS_CROSS, kOrange);
+    HGDIOBJ old_brush = SelectObject(dc, brush);
+    log.Add("MaskBlt", MaskBlt(dc, 2, 2, 16, 14, src, 0, 0, mask, 0, 0, MAKEROP4(SRCCOPY, PATCOPY)));
+    log.Add("nomask", MaskBlt(dc, 24, 2, 16, 14, src, 2, 0, nullptr, 0, 0, MAKEROP4(SRCINVERT, PATCOPY)));
+    log.Add("dstinvert", MaskBlt(dc, 10, 17, 16, 14, src, 0, 0, mask, 0, 0, MAKEROP4(DSTINVERT, SRCAND)));
+    log.Add("too_small", MaskBlt(dc, 30, 17, 16, 14, src, 0, 0, mask, 4, 0, MAKEROP4(SRCCOPY, PATCOPY)));
+    SelectObject(dc, old_brush);
+    DeleteObject(brush);
+    DeleteObject(mask);
+    SelectObject(src, old);
+    DeleteObject(bm);
+    DeleteDC(src);
+  }, Background::kPattern);
+  AddPlayed(out, "transparentblt", [](test::EmfWriter& w) {
+    const test::PackedDibParts dib = test::PackDib(SourceDib(24, 20, 14));
+    const size_t at = w.NextRecordOffset();
+    w.StretchBlt(3, 3, 40, 26, 0x00FFFFFF & 0x1020A0u, 0, 0, 20, 14, &dib);
+    w.PatchU32(at, EMR_TRANSPARENTBLT);
+  }, Background::kPattern);
+}
+
 }  // namespace
 
 void AddRecordScenarios(std::vector<Scenario>& out) {
@@ -595,6 +668,7 @@ void AddRecordScenarios(std::vector<Scenario>& out) {
   AddEmbeddedPng(out);
   AddCurves(out);
   AddPaletteRecords(out);
+  AddFillsAndMasks(out);
 }
 
 }  // namespace qel::conformance

@@ -274,6 +274,11 @@ TEST(RecordBounds, CountsPastTheRecordAreMalformed) {
       {"fillrgn rect count", EMR_FILLRGN, {0, 0, 9, 9, 48, 1, 32, 1, 0x10000000, 16, 0, 0, 9, 9, 0, 0, 9, 9}},
       {"paintrgn header size", EMR_PAINTRGN, {0, 0, 9, 9, 48, 31, 1, 1, 16, 0, 0, 9, 9, 0, 0, 9, 9}},
       {"framergn no stroke", EMR_FRAMERGN, {0, 0, 9, 9, 32, 1}},
+      {"maskblt short", EMR_MASKBLT, {0, 0, 9, 9, 5, 5, 4, 4}},
+      // No source, a mask DIB said to lie far past the record's end.
+      {"maskblt mask outside", EMR_MASKBLT,
+       {0, 0, 9, 9, 5, 5, 4, 4, 0x00AA0029, 0, 0, 0x3F800000, 0, 0, 0x3F800000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        0x7FFFFFF0, 40, 0x7FFFFFF0, 8}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
