@@ -1114,19 +1114,6 @@ void Converter::TextRecord(uint16_t function, ByteReader& in) {
 // alignment leaves free, the baseline case reaching a height above and the descent below.
 void Converter::EmitText(int32_t x, int32_t y, uint16_t options, const RECT* rect, const uint8_t* bytes,
                          size_t count, ByteReader* dx) {
-  std::u16string wide;
-  std::vector<uint32_t> first_byte;
-  const BYTE charset = text_.have_font ? static_cast<BYTE>(text_.font.lfCharSet) : ANSI_CHARSET;
-  if (charset == SYMBOL_CHARSET) {
-    // Symbol text widens byte for byte (the font maps U+0020..U+00FF itself).
-    for (size_t i = 0; i < count; ++i) {
-      wide.push_back(bytes[i]);
-      first_byte.push_back(static_cast<uint32_t>(i));
-    }
-  } else if (!text::CodePageToUtf16(text::CodePageOfCharset(charset), reinterpret_cast<const char*>(bytes), count,
-                                    &wide, &first_byte)) {
-    return;
-  }
   const Matrix page = page_.ToMatrix();
   text::FontRequest request;
   if (text_.have_font) {
@@ -1137,10 +1124,16 @@ void Converter::EmitText(int32_t x, int32_t y, uint16_t options, const RECT* rec
   request.device = Matrix{page.m11, 0, 0, page.m22, 0, 0};
   std::shared_ptr<const text::RealizedFont> font = text::RealizeFont(request);
   if (!font) return;  // without metrics there is nothing to size the text with
-  const double sx = std::fabs(page.m11) > 0 ? std::fabs(page.m11) : 1.0;
-  const double sy = std::fabs(page.m22) > 0 ? std::fabs(page.m22) : 1.0;
   const TEXTMETRICW& tm = font->Metrics();
-
+  // The bytes are read in the code page of the character set the font came out with (measured: a
+  // SYMBOL_CHARSET request that finds a symbol face writes U+F0xx, one that falls back writes the
+  // ANSI characters).
+  std::u16string wide;
+  std::vector<uint32_t> first_byte;
+  if (!text::CodePageToUtf16(text::CodePageOfCharset(tm.tmCharSet), reinterpret_cast<const char*>(bytes), count,
+                             &wide, &first_byte)) {
+    return;
+  }
   std::vector<int32_t> widths(wide.size(), 0);
   int32_t break_index = 0;
   for (size_t i = 0; i < wide.size(); ++i) {
@@ -1153,8 +1146,9 @@ void Converter::EmitText(int32_t x, int32_t y, uint16_t options, const RECT* rec
       }
       continue;
     }
-    const double advance = font->Advance(font->GlyphIndex(wide[i])).device / sx;
-    int32_t w = static_cast<int32_t>(std::floor(advance + 0.5)) + text_.char_extra;
+    // Each character's own logical width, as GetCharWidth32W gives it (measured: widths 9, 7, 3, 3, 7
+    // at a 0.3 scale are written 30, 23, 10, 10, 23, not a rounded running sum).
+    int32_t w = font->Advance(font->GlyphIndex(wide[i])).logical + text_.char_extra;
     if (text_.break_count > 0 && wide[i] == tm.tmBreakChar) {
       w += text_.break_extra / text_.break_count + (break_index < text_.break_extra % text_.break_count ? 1 : 0);
       ++break_index;
@@ -1164,8 +1158,9 @@ void Converter::EmitText(int32_t x, int32_t y, uint16_t options, const RECT* rec
   int64_t total = 0;
   for (int32_t w : widths) total += w;
   const int32_t width = static_cast<int32_t>(std::clamp<int64_t>(total, -(int64_t{1} << 30), int64_t{1} << 30));
-  const int32_t height = wide.empty() ? 0 : static_cast<int32_t>(std::floor(tm.tmHeight / sy + 0.5));
-  const int32_t descent = wide.empty() ? 0 : static_cast<int32_t>(std::floor(tm.tmDescent / sy + 0.5));
+  const double per_device_y = font->LogicalPerDeviceY();
+  const int32_t height = wide.empty() ? 0 : static_cast<int32_t>(std::floor(tm.tmHeight * per_device_y + 0.5));
+  const int32_t descent = wide.empty() ? 0 : static_cast<int32_t>(std::floor(tm.tmDescent * per_device_y + 0.5));
   RECT box{x, y, x + width + 1, y + height + 1};
   switch (text_.align & TA_CENTER) {
     case TA_RIGHT: box.left = x - width - 1; box.right = x; break;

@@ -333,7 +333,12 @@ bool DrawTextBytes(Dc& dc, int x, int y, UINT options, const RECT* rect, const c
     for (size_t i = 0; i < count; ++i) indices[i] = static_cast<uint8_t>(text[i]);
     return DrawText(dc, x, y, options, rect, indices.data(), count, dx, compatible);
   }
-  const BYTE charset = dc.state.font ? dc.state.font->logfont.lfCharSet : ANSI_CHARSET;
+  // The code page is the realised font's character set's (a symbol request that falls back to an
+  // ANSI face reads ANSI text).
+  BYTE charset = dc.state.font ? dc.state.font->logfont.lfCharSet : ANSI_CHARSET;
+  FontRequest request = RequestFor(dc);
+  request.advanced = !compatible;
+  if (std::shared_ptr<const RealizedFont> font = RealizeFont(request)) charset = font->Metrics().tmCharSet;
   std::u16string wide;
   std::vector<uint32_t> first_byte;
   if (!CodePageToUtf16(CodePageOfCharset(charset), text, count, &wide, &first_byte)) return false;
