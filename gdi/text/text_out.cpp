@@ -188,6 +188,7 @@ bool DrawText(Dc& dc, int x, int y, UINT options, const RECT* rect, const char16
   const int breaks = dc.state.text_break_count, break_extra = dc.state.text_break_extra;
   int break_index = 0;
   double device_along = 0, logical_along = 0, logical_up = 0, measured_along = 0;
+  const bool upright = std::fabs(frame.base().x - 1) < 1e-9 && std::fabs(frame.base().y) < 1e-9;
   auto pen = [&]() {
     const Vec d = frame.Device(device_along + logical_along * along_scale), u = frame.Down(-logical_up * up_scale);
     return Vec{d.x + u.x, d.y + u.y};
@@ -200,8 +201,11 @@ bool DrawText(Dc& dc, int x, int y, UINT options, const RECT* rect, const char16
       if (pdy) logical_up += dx[2 * i + 1];
       continue;
     }
-    device_along += font->Advance(glyphs[i]).device;
-    measured_along += font->Advance(glyphs[i]).measured;
+    const GlyphAdvance advance = font->Advance(glyphs[i]);
+    // Turned text places its glyphs by the measured advances too (measured: at 90, 180 and 270
+    // degrees the run's ink is as long as GetTextExtentPoint says, a pixel more than the drawn sum).
+    device_along += upright ? advance.device : advance.measured;
+    measured_along += advance.measured;
     logical_along += extra;
     if (breaks > 0 && !(options & ETO_GLYPH_INDEX) && text[i] == tm.tmBreakChar) {
       // The break extra spreads over the break characters, the remainder going to the first ones.
@@ -223,7 +227,15 @@ bool DrawText(Dc& dc, int x, int y, UINT options, const RECT* rect, const char16
   Vec shift{0, 0};
   switch (dc.state.text_align & TA_CENTER) {
     case TA_RIGHT: shift = {-width.x, -width.y}; break;
-    case TA_CENTER: shift = {-width.x / 2, -width.y / 2}; break;
+    case TA_CENTER: {
+      // Half the run, cut to whole pixels along the baseline (measured: a 43-pixel run turned by
+      // 90 or 180 degrees is centred 21 pixels back, not 21.5 rounded).
+      const double length = std::hypot(width.x, width.y);
+      const double half = std::trunc(length / 2);
+      const double k = length > 0 ? half / length : 0;
+      shift = {-width.x * k, -width.y * k};
+      break;
+    }
     default: break;
   }
   switch (dc.state.text_align & TA_BASELINE) {
