@@ -274,15 +274,7 @@ void Converter::Select(uint16_t slot) {
     Emit(EMR_SELECTOBJECT, {kStockFlag | o.stock});
     return;
   }
-  if (o.kind == WmfObject::Kind::kPalette) {
-    // The platform's recording names a palette by the lowest free index without writing the palette
-    // or keeping the index (measured: the next pen takes the same index), so playback selects
-    // nothing and PALETTEINDEX colours come from the default palette.
-    uint32_t free_index = 1;
-    while (free_index < emf_used_.size() && emf_used_[free_index]) ++free_index;
-    Emit(EMR_SELECTPALETTE, {free_index});
-    return;
-  }
+  if (o.kind == WmfObject::Kind::kPalette) return;  // SelectObject takes no palette (measured)
   if (o.kind == WmfObject::Kind::kFont) {
     text_.font = o.logfont;
     text_.have_font = true;
@@ -420,10 +412,10 @@ void Converter::RegionRecord(uint16_t function, ByteReader& in) {
 }
 
 // Only the drawn part of the ellipse is bounded (measured): the end points on the ellipse along the
-// directions of the given points, truncated in logical units; the axis extremes of the inclusive
-// box that the counterclockwise sweep passes (no sweep when the angles agree); a pie's centre.
-// Agrees with the platform on 8 of 9 probed arcs; a 270-degree sweep from 0 degrees comes out one
-// pixel larger on the right and bottom here.
+// directions of the given points, kept inside the inclusive box and truncated in logical units; the
+// axis extremes of the inclusive box that the counterclockwise sweep passes (no sweep when the angles
+// agree); a pie's centre. Agrees with the platform on 40 of 60 random arcs, chords and pies; the
+// others come out a logical unit larger or smaller at an end point here.
 void Converter::ArcBounds(RECT box, POINT start, POINT end, bool pie) {
   const RECT n = Normalised(box.left, box.top, box.right, box.bottom);
   const double cx = (static_cast<double>(n.left) + n.right + 1) / 2.0;
@@ -433,7 +425,9 @@ void Converter::ArcBounds(RECT box, POINT start, POINT end, bool pie) {
   constexpr double kPi = 3.14159265358979323846;
   auto angle = [&](POINT p) { return std::atan2(-(p.y - cy), p.x - cx); };
   auto point_at = [&](double a) {
-    Bound(static_cast<LONG>(cx + rx * std::cos(a)), static_cast<LONG>(cy - ry * std::sin(a)));
+    const double x = std::clamp(cx + rx * std::cos(a), static_cast<double>(n.left), static_cast<double>(n.right));
+    const double y = std::clamp(cy - ry * std::sin(a), static_cast<double>(n.top), static_cast<double>(n.bottom));
+    Bound(static_cast<LONG>(x), static_cast<LONG>(y));
   };
   const double a0 = angle(start);
   double a1 = angle(end);
@@ -651,7 +645,10 @@ void Converter::Record(uint16_t function, ByteReader& in) {
       return;
     case kMetaSetRop2: if (in.U16(&u)) Emit(EMR_SETROP2, {u}); return;
     case kMetaSetPolyFillMode: if (in.U16(&u)) Emit(EMR_SETPOLYFILLMODE, {u}); return;
-    case kMetaSetStretchBltMode: if (in.U16(&u)) Emit(EMR_SETSTRETCHBLTMODE, {u}); return;
+    case kMetaSetStretchBltMode:
+      // Only the four modes there are get written (measured).
+      if (in.U16(&u) && u >= BLACKONWHITE && u <= HALFTONE) Emit(EMR_SETSTRETCHBLTMODE, {u});
+      return;
     case kMetaSetTextAlign:
       if (in.U16(&u)) {
         text_.align = u;
@@ -1046,7 +1043,14 @@ void Converter::Record(uint16_t function, ByteReader& in) {
       if (in.U16(&u)) Select(u);
       return;
     case kMetaSelectPalette:
-      if (in.U16(&u)) Select(u);
+      // The platform's recording names the palette by the lowest free index without writing it or
+      // keeping the index (measured: the next pen takes the same index), whatever the slot holds,
+      // even nothing: playback selects nothing and PALETTEINDEX colours come from the default palette.
+      if (in.U16(&u)) {
+        uint32_t free_index = 1;
+        while (free_index < emf_used_.size() && emf_used_[free_index]) ++free_index;
+        Emit(EMR_SELECTPALETTE, {free_index});
+      }
       return;
     case kMetaDeleteObject:
       if (in.U16(&u)) DeleteSlot(u);

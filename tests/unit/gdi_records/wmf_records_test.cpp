@@ -370,6 +370,64 @@ TEST_F(WmfRecords, AFillWritesItsOwnCopyOfTheBrushThatALaterSelectionTakes) {
   }
 }
 
+// ---- Small state records and palettes --------------------------------------------------------------
+
+TEST_F(WmfRecords, OnlyTheFourStretchModesAreWritten) {
+  for (uint16_t mode : {0, 1, 2, 3, 4, 5, 0x104, 0xFFFF}) {
+    SCOPED_TRACE(mode);
+    const std::vector<Rec> body = Body(Convert(Window().Record(0x0107, {mode}).Finish()));
+    if (mode >= BLACKONWHITE && mode <= HALFTONE) {
+      EXPECT_EQ(body, (std::vector<Rec>{{EMR_SETSTRETCHBLTMODE, {mode}}}));
+    } else {
+      EXPECT_TRUE(body.empty());
+    }
+  }
+}
+
+// SELECTPALETTE names the lowest free index whatever its slot holds, and writes no object;
+// SELECTOBJECT takes no palette.
+TEST_F(WmfRecords, PalettesAreSelectedByTheLowestFreeIndexOnly) {
+  ByteSink palette;
+  palette.U16(0x300);
+  palette.U16(1);
+  palette.U32(0x0000FF);
+  {
+    SCOPED_TRACE("a palette, selected both ways");
+    WmfWriter w = Window();
+    w.RecordBytes(0x00F7, palette.bytes()).OverrideObjectCount(1).SelectObject(0).Record(0x0234, {0});
+    EXPECT_EQ(Body(Convert(w.Finish())), (std::vector<Rec>{{EMR_SELECTPALETTE, {1}}}));
+  }
+  {
+    SCOPED_TRACE("a pen, then an empty slot");
+    WmfWriter w = Window();
+    w.CreatePenIndirect(PS_SOLID, 1, 0xFF).SelectObject(0).Record(0x0234, {0}).Record(0x0234, {3});
+    EXPECT_EQ(Body(Convert(w.Finish())), (std::vector<Rec>{{EMR_CREATEPEN, {1, 0, 1, 0, 0xFF}},
+                                                           {EMR_SELECTOBJECT, {1}},
+                                                           {EMR_SELECTPALETTE, {2}},
+                                                           {EMR_SELECTPALETTE, {2}}}));
+  }
+}
+
+// Arcs whose end points the platform keeps inside the box, inclusive (header bounds in pixels).
+TEST_F(WmfRecords, ArcEndPointsStayInsideTheInclusiveBox) {
+  struct Case {
+    std::vector<uint16_t> words;  // end y, end x, start y, start x, bottom, right, top, left
+    int32_t left, top, right, bottom;
+  } cases[] = {
+      {{77, 81, W(-8), W(-21), W(-1), 52, W(-17), 17}, 174, -61, 430, -15},
+      {{W(-9), 8, 29, 67, 52, 50, 6, 25}, 297, 46, 502, 223},
+      {{59, 91, 7, 89, 21, 0, W(-19), W(-12)}, -123, -146, -10, 154},
+      {{91, 101, 18, 99, 29, W(-14), W(-20), W(-18)}, -184, -154, -154, 215},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "box " << static_cast<int16_t>(c.words[7]) << ", "
+                                    << static_cast<int16_t>(c.words[6]));
+    const Bytes emf = Convert(Window().Record(0x0817, c.words).Finish());
+    EXPECT_EQ((std::vector<int32_t>{At(emf, 8), At(emf, 12), At(emf, 16), At(emf, 20)}),
+              (std::vector<int32_t>{c.left, c.top, c.right, c.bottom}));
+  }
+}
+
 // ---- An enhanced metafile carried in the WMF -------------------------------------------------------
 
 // Chunks of an EMF as MFCOMMENT escapes: each names the record count, its bytes, what remains and the
