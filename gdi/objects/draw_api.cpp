@@ -694,9 +694,10 @@ BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) noexcept 
   return TRUE;
 }
 
-// Arc with a thin pen: a run of the Ellipse frame between the rays through the two points. The
-// direction applies on the device (probed: a y-flipping mapping does not turn it round).
-// Wide pens are not drawn yet (FALSE, so a player skips the record rather than drawing it thin).
+// Arc: a run of the Ellipse frame between the rays through the two points, thin or stroked with a
+// wide pen. The direction applies on the device (probed: a y-flipping mapping does not turn it round).
+// Styled geometric pens are not drawn yet (FALSE, so a player skips the record rather than drawing
+// it solid).
 BOOL WINAPI Arc(HDC hdc, int left, int top, int right, int bottom, int x_start, int y_start, int x_end,
                 int y_end) noexcept {
   Target t;
@@ -705,22 +706,109 @@ BOOL WINAPI Arc(HDC hdc, int left, int top, int right, int bottom, int x_start, 
   RealPen pen;
   Realise(t, dc.state.pen.get(), &pen);
   if (pen.null) return TRUE;
-  if (pen.device_width > 1 || !pen.dashes.empty()) return FALSE;
+  if (!pen.dashes.empty()) return FALSE;
   const Matrix m = dc.WorldToDevice();
   const POINT a = TransformRounded(m, left, top);
   const POINT b = TransformRounded(m, right, bottom);
   const POINT start = TransformRounded(m, x_start, y_start);
   const POINT end = TransformRounded(m, x_end, y_end);
-  const RECT box{a.x, a.y, b.x, b.y};
+  const bool clockwise = dc.state.arc_direction == AD_CLOCKWISE;
+  RECT box{a.x, a.y, b.x, b.y};
+  BrushFill none{};
+  none.kind = BrushFill::Kind::kNull;
+  if (pen.device_width > 1) {
+    // A wide PS_INSIDEFRAME pen keeps the arc inside the box, as Ellipse's outline.
+    if (pen.inside_frame) box = InsideFrame(box, pen.device_width);
+    if (start.x == end.x && start.y == end.y) {
+      EllipseWideDevice(t.surface, t.clip_view, box, pen.Wide(dc.state.rop2), none, dc.state.rop2);
+      return TRUE;
+    }
+    ArcWideDevice(t.surface, t.clip_view, box, start, end, clockwise, pen.Wide(dc.state.rop2));
+    return TRUE;
+  }
   // Start and end on one point close the arc into the whole frame (probed).
   if (start.x == end.x && start.y == end.y) {
-    BrushFill none{};
-    none.kind = BrushFill::Kind::kNull;
     EllipseDevice(t.surface, t.clip_view, box, &pen.pen, none, dc.state.rop2);
     return TRUE;
   }
-  ArcDevice(t.surface, t.clip_view, box, start, end, dc.state.arc_direction == AD_CLOCKWISE, pen.pen);
+  ArcDevice(t.surface, t.clip_view, box, start, end, clockwise, pen.pen);
   return TRUE;
+}
+
+namespace {
+
+// Where a ray from the centre of the box through p meets the ellipse inscribed in it, in the box's
+// own coordinates, rounded half up (Wine: the current position after ArcTo, 12 random arcs).
+POINT EllipseRayPoint(double left, double top, double right, double bottom, double px, double py) {
+  const double cx = (left + right) / 2, cy = (top + bottom) / 2;
+  const double ax = std::fabs(right - left) / 2, ay = std::fabs(bottom - top) / 2;
+  const double dx = px - cx, dy = py - cy;
+  if (ax == 0 || ay == 0 || (dx == 0 && dy == 0)) return POINT{RoundToDevice(cx + ax), RoundToDevice(cy)};
+  const double k = 1 / std::sqrt((dx / ax) * (dx / ax) + (dy / ay) * (dy / ay));
+  return POINT{RoundToDevice(cx + k * dx), RoundToDevice(cy + k * dy)};
+}
+
+}  // namespace
+
+// ArcTo: one stroke from the current position through the Arc run, so the line ends on the arc's
+// first frame vertex; the current position ends where the end ray meets the ellipse (Wine: a line to
+// that point for the start instead matched 6 of 100). Inside a path it is not recorded yet.
+BOOL WINAPI ArcTo(HDC hdc, int left, int top, int right, int bottom, int x_start, int y_start, int x_end,
+                  int y_end) noexcept {
+  auto dc = GetDc(hdc);
+  if (!dc || PathRecording(*dc)) return FALSE;
+  const POINT to = EllipseRayPoint(left, top, right, bottom, x_end, y_end);
+  Target t;
+  if (!Gather(hdc, &t)) {
+    dc->state.current_position = to;
+    return TRUE;
+  }
+  RealPen pen;
+  Realise(t, dc->state.pen.get(), &pen);
+  if (!pen.null && !pen.dashes.empty()) return FALSE;
+  const Matrix m = dc->WorldToDevice();
+  const POINT a = TransformRounded(m, left, top);
+  const POINT b = TransformRounded(m, right, bottom);
+  const POINT start = TransformRounded(m, x_start, y_start);
+  const POINT end = TransformRounded(m, x_end, y_end);
+  const POINT from = TransformRounded(m, dc->state.current_position.x, dc->state.current_position.y);
+  RECT box{a.x, a.y, b.x, b.y};
+  if (!pen.null) {
+    const bool clockwise = dc->state.arc_direction == AD_CLOCKWISE;
+    if (pen.device_width > 1) {
+      if (pen.inside_frame) box = InsideFrame(box, pen.device_width);
+      const WidePen wide = pen.Wide(dc->state.rop2);
+      ArcToDevice(t.surface, t.clip_view, box, start, end, clockwise, from, nullptr, &wide);
+    } else {
+      ArcToDevice(t.surface, t.clip_view, box, start, end, clockwise, from, &pen.pen, nullptr);
+    }
+  }
+  dc->state.current_position = to;
+  return TRUE;
+}
+
+// AngleArc: ArcTo on the circle's box, from the start angle through the sweep (counter-clockwise
+// when positive, whatever the DC's arc direction, which it leaves as it was).
+BOOL WINAPI AngleArc(HDC hdc, int x, int y, DWORD radius, FLOAT start_angle, FLOAT sweep_angle) noexcept {
+  auto dc = GetDc(hdc);
+  if (!dc || PathRecording(*dc)) return FALSE;
+  if (radius > static_cast<DWORD>(kMaxDeviceCoordinate) || !std::isfinite(start_angle) ||
+      !std::isfinite(sweep_angle))
+    return FALSE;
+  const double r = radius, deg = 3.14159265358979323846 / 180;
+  const double a0 = start_angle * deg, a1 = (static_cast<double>(start_angle) + sweep_angle) * deg;
+  const POINT from{RoundToDevice(x + r * std::cos(a0)), RoundToDevice(y - r * std::sin(a0))};
+  const POINT to{RoundToDevice(x + r * std::cos(a1)), RoundToDevice(y - r * std::sin(a1))};
+  const int64_t l = int64_t{x} - radius, t = int64_t{y} - radius, rr = int64_t{x} + radius, b = int64_t{y} + radius;
+  if (l < INT32_MIN || t < INT32_MIN || rr > INT32_MAX || b > INT32_MAX) return FALSE;
+  // Wine: MoveTo-free ArcTo on that box with the rays through the rounded points matched 100 of 100
+  // random sweeps and 100 of 100 beyond a whole turn (no special case for those).
+  const int saved = dc->state.arc_direction;
+  dc->state.arc_direction = sweep_angle >= 0 ? AD_COUNTERCLOCKWISE : AD_CLOCKWISE;
+  const BOOL ok = ArcTo(hdc, static_cast<int>(l), static_cast<int>(t), static_cast<int>(rr), static_cast<int>(b),
+                        from.x, from.y, to.x, to.y);
+  dc->state.arc_direction = saved;
+  return ok;
 }
 
 namespace qel::gdi {
@@ -750,7 +838,7 @@ BOOL StrokeDeviceFigures(HDC hdc, const std::vector<PathFigure>& figures, bool c
 }  // namespace qel::gdi
 
 // Chord and Pie: the Arc run closed by its chord or through the box centre, filled with the brush
-// under the frame. Wide pens are not drawn yet (FALSE, as for Arc).
+// under the frame (a wide pen strokes that closed figure). Styled geometric pens: FALSE, as for Arc.
 BOOL ChordOrPie(HDC hdc, bool pie, int left, int top, int right, int bottom, int x_start, int y_start,
                 int x_end, int y_end) {
   Target t;
@@ -758,12 +846,20 @@ BOOL ChordOrPie(HDC hdc, bool pie, int left, int top, int right, int bottom, int
   const Dc& dc = *t.dc;
   RealPen pen;
   Realise(t, dc.state.pen.get(), &pen);
-  if (!pen.null && (pen.device_width > 1 || !pen.dashes.empty())) return FALSE;
+  if (!pen.null && !pen.dashes.empty()) return FALSE;
   RealBrush brush;
   Realise(t, dc.state.brush.get(), &brush);
   const Matrix m = dc.WorldToDevice();
   const POINT a = TransformRounded(m, left, top);
   const POINT b = TransformRounded(m, right, bottom);
+  if (!pen.null && pen.device_width > 1) {
+    RECT box{a.x, a.y, b.x, b.y};
+    if (pen.inside_frame) box = InsideFrame(box, pen.device_width);
+    ChordPieWideDevice(t.surface, t.clip_view, box, TransformRounded(m, x_start, y_start),
+                       TransformRounded(m, x_end, y_end), dc.state.arc_direction == AD_CLOCKWISE, pie,
+                       pen.Wide(dc.state.rop2), brush.fill, dc.state.rop2);
+    return TRUE;
+  }
   ChordPieDevice(t.surface, t.clip_view, RECT{a.x, a.y, b.x, b.y}, TransformRounded(m, x_start, y_start),
                  TransformRounded(m, x_end, y_end), dc.state.arc_direction == AD_CLOCKWISE, pie,
                  pen.null ? nullptr : &pen.pen, brush.fill, dc.state.rop2);

@@ -62,8 +62,6 @@ BOOL WINAPI PolyBezierTo(HDC hdc, const POINT* points, DWORD count) noexcept {
   return ok;
 }
 
-
-
 // Curves join a path already flattened, so a closed path is flat as it stands; without one the call
 // fails, as the platform's does.
 BOOL WINAPI FlattenPath(HDC hdc) noexcept {

@@ -418,6 +418,8 @@ class ArcRun {
       const size_t e = FirstAtOrPast(box, loop, n, end, clockwise);
       // Rays that select the same vertex leave out only the last frame pixel; neighbouring ones give
       // nothing.
+      first_ = loop[s];
+      has_first_ = true;
       const size_t steps = (e + n - s) % n;
       const size_t painted = steps > 1 ? steps - 1 : steps == 1 ? 0 : n - 1;
       if (painted > 0) {
@@ -437,11 +439,16 @@ class ArcRun {
   POINT* run() { return run_; }
   size_t count() const { return count_; }
   POINT apex() const { return apex_; }
+  // The frame vertex at or past the start ray, even when the run paints nothing.
+  bool has_first() const { return has_first_; }
+  POINT first() const { return first_; }
 
  private:
   POINT* run_ = nullptr;
   size_t count_ = 0;
   POINT apex_{0, 0};
+  POINT first_{0, 0};
+  bool has_first_ = false;
 };
 
 }  // namespace
@@ -459,14 +466,43 @@ RasterFail ArcWideDevice(const DibSurface& surface, const ClipRects& clip, const
                          bool clockwise, const WidePen& pen) {
   ArcRun arc;
   if (const RasterFail f = arc.Compute(rect, start, end, clockwise); f != RasterFail::kNone) return f;
-  if (arc.count() == 0) return RasterFail::kNone;
+  if (arc.count() == 0) {
+    // Rays on neighbouring vertices still leave the pen's dot on the first one (Wine).
+    if (!arc.has_first()) return RasterFail::kNone;
+    const POINT dot[2] = {arc.first(), arc.first()};
+    return WidePolyline(surface, clip, dot, 2, false, pen);
+  }
   // The wide pen runs through the whole run, its last vertex included (a cosmetic Arc leaves it out).
   return WidePolyline(surface, clip, arc.run(), arc.count(), false, pen);
+}
+
+RasterFail ArcToDevice(const DibSurface& surface, const ClipRects& clip, const RECT& rect, POINT start, POINT end,
+                       bool clockwise, POINT from, const CosmeticPen* thin, const WidePen* wide) {
+  if (thin != nullptr && !IsValidRop2(thin->rop2)) return RasterFail::kBadArgument;
+  ArcRun arc;
+  if (const RasterFail f = arc.Compute(rect, start, end, clockwise); f != RasterFail::kNone) return f;
+  if (!arc.has_first()) return RasterFail::kNone;
+  // An arc that paints nothing still ends the line on its first vertex (Wine, wide pens).
+  const size_t n = std::max<size_t>(arc.count(), 1) + 1;
+  POINT* figure = new (std::nothrow) POINT[n];
+  if (figure == nullptr) return RasterFail::kNoMemory;
+  figure[0] = from;
+  if (arc.count() == 0) figure[1] = arc.first();
+  for (size_t i = 1; i <= arc.count(); ++i) figure[i] = arc.run()[i - 1];
+  const RasterFail f = wide != nullptr ? WidePolyline(surface, clip, figure, n, false, *wide)
+                       : thin != nullptr ? CosmeticPolyline(surface, clip, figure, n, *thin, nullptr)
+                                         : RasterFail::kNone;
+  delete[] figure;
+  return f;
 }
 
 RasterFail ChordPieWideDevice(const DibSurface& surface, const ClipRects& clip, const RECT& rect, POINT start,
                               POINT end, bool clockwise, bool pie, const WidePen& pen, const BrushFill& brush,
                               int brush_rop2) {
+  const Box box = Normalise(rect);
+  // Boxes too thin for a frame walk still get the pen's stroke round them (Wine paints a blob where a
+  // wide PS_INSIDEFRAME Pie shrinks below three pixels; Ellipse's is close, not exact).
+  if (box.r - box.l < 3 || box.b - box.t < 3) return EllipseWideDevice(surface, clip, rect, pen, brush, brush_rop2);
   ArcRun arc;
   if (const RasterFail f = arc.Compute(rect, start, end, clockwise); f != RasterFail::kNone) return f;
   if (arc.count() == 0) return RasterFail::kNone;

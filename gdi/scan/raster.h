@@ -156,6 +156,10 @@ RasterFail ChordPieDevice(const DibSurface& surface, const ClipRects& clip, cons
 // cosmetic ones are (40 random each: 29 arcs, 28 pies, 21 chords exact; the rest an end vertex off).
 RasterFail ArcWideDevice(const DibSurface& surface, const ClipRects& clip, const RECT& rect, POINT start, POINT end,
                          bool clockwise, const WidePen& pen);
+// ArcTo: one stroke from the current position `from` through the Arc run (cosmetic pen == thin,
+// otherwise wide), so the line meets the arc at its first frame vertex.
+RasterFail ArcToDevice(const DibSurface& surface, const ClipRects& clip, const RECT& rect, POINT start, POINT end,
+                       bool clockwise, POINT from, const CosmeticPen* thin, const WidePen* wide);
 RasterFail ChordPieWideDevice(const DibSurface& surface, const ClipRects& clip, const RECT& rect, POINT start,
                               POINT end, bool clockwise, bool pie, const WidePen& pen, const BrushFill& brush,
                               int brush_rop2);

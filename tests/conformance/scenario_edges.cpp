@@ -36,7 +36,8 @@ void Add(std::vector<Scenario>& out, std::string name, std::function<void(HDC, L
 enum class ArcKind : uint8_t { kArc, kChord, kPie };
 
 // Each figure alone in its own colour, so one vertex off shows as a few pixels of that colour.
-void RandomArcs(HDC dc, Log& log, ArcKind kind, int direction, uint32_t seed) {
+void RandomArcs(HDC dc, Log& log, ArcKind kind, int direction, uint32_t seed, int pen_width = 1,
+                int pen_style = PS_SOLID) {
   Seeded r(seed);
   SetArcDirection(dc, direction);
   for (int i = 0; i < 24; ++i) {
@@ -45,7 +46,7 @@ void RandomArcs(HDC dc, Log& log, ArcKind kind, int direction, uint32_t seed) {
     // Rays through points near the box hit frame vertices exactly now and then.
     const int32_t sx = l - 10 + r.Below(w + 20), sy = t - 10 + r.Below(h + 20);
     const int32_t ex = l - 10 + r.Below(w + 20), ey = t - 10 + r.Below(h + 20);
-    HPEN pen = CreatePen(PS_SOLID, 1, RGB(40 * (i % 6), 255 - 10 * i, 90 + 7 * i));
+    HPEN pen = CreatePen(pen_style, pen_width + (pen_width > 1 ? r.Below(4) : 0), RGB(40 * (i % 6), 255 - 10 * i, 90 + 7 * i));
     HBRUSH brush = CreateSolidBrush(RGB(250, 150 + 4 * i, 10));
     HGDIOBJ old_pen = SelectObject(dc, pen);
     HGDIOBJ old_brush = SelectObject(dc, brush);
@@ -93,6 +94,33 @@ void Scaled(HDC dc) {
   SetViewportExtEx(dc, 23, 29, nullptr);
 }
 
+// ArcTo and AngleArc from a moving current position; the position each leaves is logged.
+void ArcTos(HDC dc, Log& log, int pen_width, uint32_t seed) {
+  Seeded r(seed);
+  HPEN pen = CreatePen(PS_SOLID, pen_width, RGB(30, 60, 200));
+  HGDIOBJ old_pen = SelectObject(dc, pen);
+  MoveToEx(dc, 5, 5, nullptr);
+  for (int i = 0; i < 10; ++i) {
+    const int32_t l = r.Below(kW - 30), t = r.Below(kH - 30), w = 3 + r.Below(50), h = 3 + r.Below(40);
+    SetArcDirection(dc, i % 3 ? AD_COUNTERCLOCKWISE : AD_CLOCKWISE);
+    log.Add("arcto", ArcTo(dc, l, t, l + w, t + h, r.Below(kW), r.Below(kH), r.Below(kW), r.Below(kH)));
+    POINT cp{};
+    GetCurrentPositionEx(dc, &cp);
+    log.Add("x", cp.x);
+    log.Add("y", cp.y);
+  }
+  for (int i = 0; i < 6; ++i) {
+    const float start = static_cast<float>(r.Below(720)) - 360, sweep = static_cast<float>(r.Below(900)) - 450;
+    log.Add("anglearc", AngleArc(dc, 20 + r.Below(kW - 40), 20 + r.Below(kH - 40), 3 + r.Below(30), start, sweep));
+    POINT cp{};
+    GetCurrentPositionEx(dc, &cp);
+    log.Add("x", cp.x);
+    log.Add("y", cp.y);
+  }
+  SelectObject(dc, old_pen);
+  DeleteObject(pen);
+}
+
 }  // namespace
 
 void AddEdgeScenarios(std::vector<Scenario>& out) {
@@ -103,6 +131,17 @@ void AddEdgeScenarios(std::vector<Scenario>& out) {
         [dir](HDC dc, Log& log) { RandomArcs(dc, log, ArcKind::kChord, dir, 12); });
     Add(out, "edges_pies_random" + suffix, [dir](HDC dc, Log& log) { RandomArcs(dc, log, ArcKind::kPie, dir, 13); });
   }
+  for (int dir : {AD_COUNTERCLOCKWISE, AD_CLOCKWISE}) {
+    const std::string suffix = dir == AD_CLOCKWISE ? "_cw" : "_ccw";
+    Add(out, "edges_arcs_wide" + suffix, [dir](HDC dc, Log& log) { RandomArcs(dc, log, ArcKind::kArc, dir, 31, 3); });
+    Add(out, "edges_chords_wide" + suffix,
+        [dir](HDC dc, Log& log) { RandomArcs(dc, log, ArcKind::kChord, dir, 32, 3); });
+    Add(out, "edges_pies_wide" + suffix, [dir](HDC dc, Log& log) { RandomArcs(dc, log, ArcKind::kPie, dir, 33, 3); });
+    Add(out, "edges_pies_insideframe" + suffix,
+        [dir](HDC dc, Log& log) { RandomArcs(dc, log, ArcKind::kPie, dir, 34, 4, PS_INSIDEFRAME); });
+  }
+  Add(out, "edges_arcto_thin", [](HDC dc, Log& log) { ArcTos(dc, log, 1, 41); });
+  Add(out, "edges_arcto_wide", [](HDC dc, Log& log) { ArcTos(dc, log, 5, 42); });
   Add(out, "edges_bezier_random", [](HDC dc, Log& log) { RandomBeziers(dc, log, false, 21); });
   Add(out, "edges_bezier_random_path", [](HDC dc, Log& log) { RandomBeziers(dc, log, true, 22); });
   Add(out, "edges_bezier_scaled", [](HDC dc, Log& log) {
