@@ -448,22 +448,14 @@ bool EmfPlayer::PlayObjectRecord(const EmfRecord& r) {
       }
       std::vector<DWORD> dashes(entries);
       for (DWORD& d : dashes) in.U32(&d);
-      LOGBRUSH brush{brush_style, color, hatch};
-      RecordDib dib;
-      std::vector<uint32_t> packed;
-      if (brush_style == BS_DIBPATTERN || brush_style == BS_DIBPATTERNPT) {
-        // The pattern's usage travels in the colour field, as in LOGBRUSH itself.
-        if (!ExtractDib(r, off_bmi, cb_bmi, off_bits, cb_bits, color, 0, &dib)) {
-          CountBadRecord();
-          return true;
-        }
-        PackDib(dib, cb_bmi, cb_bits, &packed);
-        brush.lbStyle = BS_DIBPATTERNPT;
-        brush.lbHatch = reinterpret_cast<ULONG_PTR>(packed.data());
-      } else if (brush_style == BS_PATTERN) {
-        CountBadRecord();  // a bitmap handle cannot travel in a file
+      // Pens of a pattern brush (a DIB in the record, whatever the style says) are not made: the
+      // platform's player fails them and the pen selected before goes on drawing (probed).
+      if (brush_style == BS_PATTERN || brush_style == BS_DIBPATTERN || brush_style == BS_DIBPATTERNPT ||
+          brush_style == BS_DIBPATTERN8X8 || brush_style == BS_PATTERN8X8) {
+        StoreObject(index, nullptr);
         return true;
       }
+      LOGBRUSH brush{brush_style, color, hatch};
       StoreObject(index, ExtCreatePen(style, width, &brush, entries, entries ? dashes.data() : nullptr));
       return true;
     }

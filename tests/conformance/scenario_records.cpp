@@ -654,6 +654,35 @@ void AddFillsAndMasks(std::vector<Scenario>& out) {
   }, Background::kPattern);
 }
 
+// Wide pens whose brush is a pattern: EXTCREATEPEN carrying a DIB with BS_PATTERN, BS_DIBPATTERN and
+// BS_DIBPATTERNPT, and a hatched one, each stroking one line.
+void AddPatternPens(std::vector<Scenario>& out) {
+  AddPlayed(out, "pattern_pens", [](test::EmfWriter& w) {
+    const test::PackedDibParts dib = test::PackDib(SourceDib(1, 8, 8));
+    const uint32_t styles[] = {BS_PATTERN, BS_DIBPATTERN, BS_DIBPATTERNPT, BS_HATCHED};
+    w.CreatePen(1, PS_SOLID, 1, kGreen).Select(1);
+    int i = 0;
+    for (uint32_t bs : styles) {
+      const uint32_t off_bmi = 52, cb_bmi = static_cast<uint32_t>(dib.info.size());
+      const uint32_t off_bits = off_bmi + cb_bmi, cb_bits = static_cast<uint32_t>(dib.bits.size());
+      const bool has_dib = bs != BS_HATCHED;
+      std::vector<uint32_t> p = {2, has_dib ? off_bmi : 0, has_dib ? cb_bmi : 0, has_dib ? off_bits : 0,
+                                 has_dib ? cb_bits : 0, PS_GEOMETRIC | PS_ENDCAP_FLAT, 5, bs,
+                                 has_dib ? DIB_RGB_COLORS : kBlue, has_dib ? 0u : HS_DIAGCROSS, 0};
+      std::vector<uint8_t> bytes(p.size() * 4);
+      std::memcpy(bytes.data(), p.data(), bytes.size());
+      if (has_dib) {
+        bytes.insert(bytes.end(), dib.info.begin(), dib.info.end());
+        bytes.insert(bytes.end(), dib.bits.begin(), dib.bits.end());
+      }
+      w.RecordBytes(EMR_EXTCREATEPEN, bytes).Select(2);
+      w.MoveTo(2, 4 + 7 * i).LineTo(44, 4 + 7 * i);
+      w.Select(1).Delete(2);
+      ++i;
+    }
+  });
+}
+
 }  // namespace
 
 void AddRecordScenarios(std::vector<Scenario>& out) {
@@ -669,6 +698,7 @@ void AddRecordScenarios(std::vector<Scenario>& out) {
   AddCurves(out);
   AddPaletteRecords(out);
   AddFillsAndMasks(out);
+  AddPatternPens(out);
 }
 
 }  // namespace qel::conformance
