@@ -238,17 +238,18 @@ bool DrawText(Dc& dc, int x, int y, UINT options, const RECT* rect, const char16
     }
     default: break;
   }
-  switch (dc.state.text_align & TA_BASELINE) {
-    case TA_BASELINE: break;
-    case TA_BOTTOM: {
-      const Vec v = frame.Down(-tm.tmDescent);
+  // The baseline's offset from a TA_TOP or TA_BOTTOM reference point. Turned GM_COMPATIBLE text
+  // takes it from the escapement's sine and cosine and floors each part (measured: at 90 degrees
+  // TA_BOTTOM lands a pixel along the run, where the cosine leaves a tiny negative remainder).
+  const UINT vertical = dc.state.text_align & TA_BASELINE;
+  if (vertical != TA_BASELINE) {
+    const double d = vertical == TA_BOTTOM ? -tm.tmDescent : tm.tmAscent;
+    if (compatible && !upright) {
+      const double e = (dc.state.font ? dc.state.font->logfont.lfEscapement : 0) * 3.14159265358979323846 / 1800.0;
+      shift = {shift.x + std::floor(d * std::sin(e)), shift.y + std::floor(d * std::cos(e))};
+    } else {
+      const Vec v = frame.Down(d);
       shift = {shift.x + v.x, shift.y + v.y};
-      break;
-    }
-    default: {
-      const Vec v = frame.Down(tm.tmAscent);
-      shift = {shift.x + v.x, shift.y + v.y};
-      break;
     }
   }
   const Vec start{ox + shift.x, oy + shift.y};

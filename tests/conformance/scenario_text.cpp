@@ -162,6 +162,21 @@ void AddMoreDirect(std::vector<Scenario>& out) {
       log.Add("ExtTextOutW", ExtTextOutW(dc, 24, 24, 0, nullptr, w.data(), 6, nullptr));
     });
   }
+  // Every alignment of turned text: the baseline offsets and centring round as the platform's do.
+  for (const int esc : {450, 900, 1800, 2700}) {
+    for (const UINT align : {TA_LEFT | TA_TOP, TA_RIGHT | TA_TOP, TA_CENTER | TA_TOP, TA_LEFT | TA_BOTTOM,
+                             TA_RIGHT | TA_BOTTOM, TA_LEFT | TA_BASELINE, TA_RIGHT | TA_BASELINE,
+                             TA_CENTER | TA_BASELINE}) {
+      FontSpec r = arial;
+      r.escapement = esc;
+      AddDirect(out, "text_turned_" + std::to_string(esc) + "_align" + std::to_string(align), Rgb24(100, 100), r,
+                TRANSPARENT, [align](HDC dc, Log& log) {
+                  SetTextAlign(dc, align);
+                  const std::vector<WCHAR> w = Wide("Wg1|Ag");
+                  log.Add("ExtTextOutW", ExtTextOutW(dc, 50, 50, 0, nullptr, w.data(), 6, nullptr));
+                });
+    }
+  }
   AddDirect(out, "text_extra_justification", c, arial, OPAQUE, [](HDC dc, Log& log) {
     SetTextCharacterExtra(dc, 2);
     SetTextJustification(dc, 7, 2);
