@@ -44,8 +44,8 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr LONG kDefaultCellHeight = 16;
 // Pixels per em from which the platform gives up on the size.
 constexpr double kMaxPixelsPerEm = 65536.0;
-// Slant of a synthetic italic (x += y * this), FreeType's oblique.
-constexpr double kObliqueSlant = 0x0366A / 65536.0;
+// Slant of a synthetic italic (x += y * this): a quarter, as the platform leans (probed).
+constexpr double kObliqueSlant = 0.25;
 // How advances and ABC widths are measured, whatever the drawing's smoothing.
 constexpr FT_Int32 kMetricLoadFlags = FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_NORMAL;
 
@@ -458,6 +458,26 @@ bool FtFont::RenderLocked(GlyphBitmap* out, const RECT* box) const {
     return true;
   }
   const bool grey = smoothing_ == Smoothing::kGrey;
+  if (!box) {
+    // Whole glyphs go through FreeType's own renderer, as the platform's do: it oversamples glyphs
+    // whose contours overlap, which moves a few edge pixels by a level.
+    if (FT_Render_Glyph(face_->glyph, grey ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) != 0) return false;
+    const FT_Bitmap& b = face_->glyph->bitmap;
+    out->left = face_->glyph->bitmap_left;
+    out->top = -face_->glyph->bitmap_top;
+    out->width = static_cast<int32_t>(b.width);
+    out->height = static_cast<int32_t>(b.rows);
+    out->max_level = grey ? 16 : 1;
+    out->coverage.assign(static_cast<size_t>(b.width) * b.rows, 0);
+    for (unsigned y = 0; y < b.rows; ++y) {
+      const unsigned char* src = b.buffer + static_cast<ptrdiff_t>(y) * b.pitch;
+      uint8_t* dst = out->coverage.data() + static_cast<size_t>(y) * b.width;
+      for (unsigned x = 0; x < b.width; ++x) {
+        dst[x] = grey ? static_cast<uint8_t>((src[x] * 17u) >> 8) : static_cast<uint8_t>((src[x >> 3] >> (7 - (x & 7))) & 1u);
+      }
+    }
+    return true;
+  }
   const int pitch = grey ? static_cast<int>(width) : static_cast<int>((width + 7) / 8);
   std::vector<unsigned char> raw(static_cast<size_t>(pitch) * static_cast<size_t>(height));
   FT_Bitmap bitmap;

@@ -1,6 +1,8 @@
 // Font mapping and metrics scenarios: which face a LOGFONT gets and what GetTextMetricsW,
 // GetTextExtentExPointW, GetCharWidth32W and GetCharABCWidthsW report for it, under page scales
-// and world transforms. Only logged values are compared; nothing is drawn.
+// and world transforms (logged values only); then glyph coverage: short runs drawn with each
+// quality, depth, size, style and transform, so the smoothing choice, the grey levels, the blend
+// and the glyph shapes are compared pixel for pixel.
 #include <cstdio>
 #include <string>
 
@@ -107,9 +109,91 @@ void AddFontScenario(std::vector<Scenario>& out, const std::string& name, const 
   out.push_back(std::move(s));
 }
 
+struct GlyphCase {
+  const char* name;
+  Canvas canvas;
+  FontCase font;
+  BYTE quality;
+  COLORREF text, background;
+  bool advanced = false;
+  XFORM world{1, 0, 0, 1, 0, 0};
+};
+
+void AddGlyphScenario(std::vector<Scenario>& out, const GlyphCase& c) {
+  Scenario s;
+  s.name = std::string("font_glyphs_") + c.name;
+  s.canvas = c.canvas;
+  s.draw = [c](HDC dc, Log& log) {
+    HBRUSH brush = CreateSolidBrush(c.background);
+    HGDIOBJ old_brush = SelectObject(dc, brush);
+    PatBlt(dc, 0, 0, c.canvas.width, c.canvas.height, PATCOPY);
+    SelectObject(dc, old_brush);
+    DeleteObject(brush);
+    if (c.advanced) {
+      SetGraphicsMode(dc, GM_ADVANCED);
+      SetWorldTransform(dc, &c.world);
+    }
+    LOGFONTW lf{};
+    lf.lfHeight = c.font.height;
+    lf.lfWidth = c.font.width;
+    lf.lfWeight = c.font.weight;
+    lf.lfItalic = c.font.italic;
+    lf.lfCharSet = c.font.charset;
+    lf.lfQuality = c.quality;
+    lf.lfEscapement = lf.lfOrientation = c.font.escapement;
+    for (size_t i = 0; c.font.face[i] != 0 && i < LF_FACESIZE - 1; ++i) lf.lfFaceName[i] = static_cast<WCHAR>(c.font.face[i]);
+    HFONT font = CreateFontIndirectW(&lf);
+    HGDIOBJ old = SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, c.text);
+    SetTextAlign(dc, TA_BASELINE | TA_LEFT);
+    static const WCHAR kText[] = {'@', 'g', 'W', 'e', '&'};
+    const int y = c.font.escapement || c.advanced ? c.canvas.height / 2 : c.canvas.height * 3 / 4;
+    const int x = c.font.escapement == 1800 ? c.canvas.width - 4 : (c.font.escapement || c.advanced ? c.canvas.width / 2 - 8 : 2);
+    log.Add("ExtTextOutW", ExtTextOutW(dc, x, y, 0, nullptr, kText, 5, nullptr));
+    SelectObject(dc, old);
+    DeleteObject(font);
+  };
+  out.push_back(std::move(s));
+}
+
 }  // namespace
 
 void AddFontScenarios(std::vector<Scenario>& out) {
+  // Glyph coverage: smoothing by depth and quality, grey levels and their blend, sizes either side
+  // of the face's gasp ranges, styles and turned or mirrored transforms.
+  const COLORREF kInk = RGB(30, 60, 200), kPaper = RGB(250, 240, 180);
+  const GlyphCase kGlyphs[] = {
+      {"grey24_default", Rgb24(96, 40), {"Arial", -28}, DEFAULT_QUALITY, kInk, kPaper},
+      {"grey24_white_on_black", Rgb24(96, 40), {"Arial", -28}, ANTIALIASED_QUALITY, RGB(255, 255, 255), RGB(0, 0, 0)},
+      {"grey24_colour_on_colour", Rgb24(96, 40), {"Times New Roman", -30}, CLEARTYPE_QUALITY, RGB(200, 40, 90), RGB(20, 160, 120)},
+      {"grey32_proof", Rgb32(96, 40), {"Courier New", -26}, PROOF_QUALITY, kInk, kPaper},
+      {"grey565_draft", Rgb565(96, 40), {"Arial", -28}, DRAFT_QUALITY, kInk, kPaper},
+      {"grey555", Rgb555(96, 40), {"DejaVu Sans", -22}, DEFAULT_QUALITY, kInk, kPaper},
+      {"aliased24_nonantialiased", Rgb24(96, 40), {"Arial", -28}, NONANTIALIASED_QUALITY, kInk, kPaper},
+      {"aliased8_antialiased", Grey8(96, 40), {"Arial", -28}, ANTIALIASED_QUALITY, RGB(0, 0, 0), RGB(255, 255, 255)},
+      {"aliased4", Vga4(96, 40), {"Arial", -28}, DEFAULT_QUALITY, RGB(0, 0, 0), RGB(255, 255, 255)},
+      {"aliased1", Mono1(96, 40), {"Arial", -28}, DEFAULT_QUALITY, RGB(0, 0, 0), RGB(255, 255, 255)},
+      {"gasp_small_8", Rgb24(64, 20), {"Arial", -8}, DEFAULT_QUALITY, kInk, kPaper},
+      {"gasp_aliased_13", Rgb24(64, 24), {"Arial", -13}, ANTIALIASED_QUALITY, kInk, kPaper},
+      {"gasp_grey_18", Rgb24(80, 28), {"Arial", -18}, ANTIALIASED_QUALITY, kInk, kPaper},
+      {"cell_height_24", Rgb24(96, 36), {"Arial", 24}, DEFAULT_QUALITY, kInk, kPaper},
+      {"bold", Rgb24(112, 40), {"Arial", -28, 0, FW_BOLD}, DEFAULT_QUALITY, kInk, kPaper},
+      {"italic", Rgb24(112, 40), {"Times New Roman", -28, 0, FW_NORMAL, 1}, DEFAULT_QUALITY, kInk, kPaper},
+      {"synthetic_bold_italic", Rgb24(128, 40), {"Tahoma", -26, 0, FW_BOLD, 1}, DEFAULT_QUALITY, kInk, kPaper},
+      {"wide", Rgb24(160, 40), {"Arial", -28, 24}, DEFAULT_QUALITY, kInk, kPaper},
+      {"escapement_900", Rgb24(64, 96), {"Arial", -24, 0, FW_NORMAL, 0, DEFAULT_CHARSET, 0, 900}, DEFAULT_QUALITY, kInk, kPaper},
+      {"escapement_1800", Rgb24(112, 48), {"Arial", -24, 0, FW_NORMAL, 0, DEFAULT_CHARSET, 0, 1800}, DEFAULT_QUALITY, kInk, kPaper},
+      {"escapement_300", Rgb24(112, 80), {"Arial", -24, 0, FW_NORMAL, 0, DEFAULT_CHARSET, 0, 300}, DEFAULT_QUALITY, kInk, kPaper},
+      {"world_mirror_x", Rgb24(112, 48), {"Arial", -24}, DEFAULT_QUALITY, kInk, kPaper, true, {-1, 0, 0, 1, 100, 0}},
+      {"world_mirror_y", Rgb24(112, 48), {"Arial", -24}, DEFAULT_QUALITY, kInk, kPaper, true, {1, 0, 0, -1, 0, 48}},
+      {"world_shear", Rgb24(112, 48), {"Arial", -24}, DEFAULT_QUALITY, kInk, kPaper, true, {1, 0, 0.5f, 1, 0, 0}},
+      {"world_stretch", Rgb24(160, 48), {"Arial", -24}, DEFAULT_QUALITY, kInk, kPaper, true, {2, 0, 0, 1, -40, 0}},
+      {"world_rotate_30", Rgb24(112, 96), {"Arial", -24}, DEFAULT_QUALITY, kInk, kPaper, true,
+       {0.8660254f, 0.5f, -0.5f, 0.8660254f, 0, 0}},
+  };
+  for (const GlyphCase& c : kGlyphs) AddGlyphScenario(out, c);
+
   // Faces and fallbacks at one size.
   static const FontCase kFaces[] = {
       {"Arial", -20},          {"Times New Roman", -20}, {"Courier New", -20},  {"Liberation Sans", -20},
