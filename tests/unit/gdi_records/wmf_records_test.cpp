@@ -217,7 +217,8 @@ TEST_F(WmfRecords, DibPatternBrushesGetTheWholeTableOfTheirDepth) {
     const size_t table_dwords = static_cast<size_t>(c.cb_bmi - 40) / 4;
     const size_t entry = c.pal_colors ? 2 : 4;
     std::vector<uint8_t> table(table_dwords * 4, 0);
-    std::memcpy(table.data(), dib.info.data() + 40, std::min(table.size(), size_t{entries} * entry));
+    const size_t kept = std::min(table.size(), size_t{entries} * entry);
+    if (kept != 0) std::memcpy(table.data(), dib.info.data() + 40, kept);
     for (size_t k = 0; k < table_dwords && 17 + k < p.size(); ++k) {
       int32_t v = 0;
       std::memcpy(&v, &table[k * 4], 4);
