@@ -19,8 +19,12 @@ uint64_t Encode(uint32_t index, uint32_t generation, DWORD type) {
 
 }  // namespace
 
+// Writers hold the table's mutex; lookups read object and live without it. live is the handle the
+// slot answers to, 0 while it is free: set after object on insertion, cleared before it on removal,
+// and read on both sides of object's load, so a lookup never returns an object for another handle.
 struct HandleTable::Slot {
-  std::shared_ptr<GdiObject> object;
+  std::atomic<std::shared_ptr<GdiObject>> object;
+  std::atomic<uint64_t> live{0};
   uint32_t generation = 0;
   uint32_t next_free = 0;  // 1-based
 };
@@ -38,8 +42,11 @@ void HandleTable::ReleaseAll() {
   std::unique_ptr<Slot[]> dying;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    for (uint32_t i = 0; i < slot_count_; ++i)
-      if (slots_[i].object) slots_[i].object->handle = nullptr;
+    published_.store(nullptr, std::memory_order_release);
+    for (uint32_t i = 0; i < slot_count_; ++i) {
+      slots_[i].live.store(0, std::memory_order_release);
+      if (std::shared_ptr<GdiObject> o = slots_[i].object.load()) o->handle = nullptr;
+    }
     dying = std::move(slots_);
     slot_count_ = 0;
     free_head_ = 0;
@@ -64,6 +71,7 @@ HGDIOBJ HandleTable::InsertLocked(std::shared_ptr<GdiObject> object, bool stock)
   if (!slots_) {
     slots_.reset(new (std::nothrow) Slot[kMaxHandles]);
     if (!slots_) return nullptr;
+    published_.store(slots_.get(), std::memory_order_release);
   }
   uint32_t index = 0;
   if (free_head_ != 0) {
@@ -77,10 +85,13 @@ HGDIOBJ HandleTable::InsertLocked(std::shared_ptr<GdiObject> object, bool stock)
   Slot& slot = slots_[index];
   slot.generation = slot.generation == 0xFFFFFFFFu ? 1 : slot.generation + 1;
   object->stock = stock;
-  object->handle = reinterpret_cast<HGDIOBJ>(static_cast<uintptr_t>(Encode(index, slot.generation, object->type)));
-  slot.object = std::move(object);
+  const uint64_t encoded = Encode(index, slot.generation, object->type);
+  object->handle = reinterpret_cast<HGDIOBJ>(static_cast<uintptr_t>(encoded));
+  HGDIOBJ handle = object->handle;
+  slot.object.store(std::move(object), std::memory_order_release);
+  slot.live.store(encoded, std::memory_order_release);
   ++live_;
-  return slot.object->handle;
+  return handle;
 }
 
 std::shared_ptr<GdiObject> HandleTable::Lookup(HGDIOBJ handle) const {
@@ -88,18 +99,21 @@ std::shared_ptr<GdiObject> HandleTable::Lookup(HGDIOBJ handle) const {
   const uint64_t index_plus_one = v & kIndexMask;
   const uint32_t generation = static_cast<uint32_t>(v >> 32);
   if (index_plus_one == 0 || generation == 0) return nullptr;
-  std::lock_guard<std::mutex> lock(mutex_);
   const uint32_t index = static_cast<uint32_t>(index_plus_one - 1);
-  if (index >= slot_count_) return nullptr;
-  const Slot& slot = slots_[index];
-  if (!slot.object || slot.generation != generation || slot.object->handle != handle) return nullptr;
-  return slot.object;
+  const Slot* slots = published_.load(std::memory_order_acquire);
+  if (slots == nullptr || index >= kMaxHandles) return nullptr;
+  const Slot& slot = slots[index];
+  if (slot.live.load(std::memory_order_acquire) != v) return nullptr;
+  std::shared_ptr<GdiObject> object = slot.object.load(std::memory_order_acquire);
+  // Removed (and perhaps reused) while loading: the object may belong to another handle now.
+  if (!object || slot.live.load(std::memory_order_acquire) != v) return nullptr;
+  return object;
 }
 
 void HandleTable::RemoveLocked(uint32_t index) {
   Slot& slot = slots_[index];
-  std::shared_ptr<GdiObject> dying = std::move(slot.object);
-  slot.object.reset();
+  slot.live.store(0, std::memory_order_release);
+  std::shared_ptr<GdiObject> dying = slot.object.exchange(nullptr, std::memory_order_acq_rel);
   slot.next_free = free_head_;
   free_head_ = index + 1;
   --live_;
@@ -118,7 +132,7 @@ bool HandleTable::Delete(HGDIOBJ handle) {
     return true;
   }
   const uint32_t index = static_cast<uint32_t>((reinterpret_cast<uintptr_t>(handle) & kIndexMask) - 1);
-  if (slots_[index].object != o) return false;
+  if (slots_[index].object.load() != o) return false;
   RemoveLocked(index);
   o->handle = nullptr;
   return true;
@@ -129,7 +143,7 @@ bool HandleTable::Remove(HGDIOBJ handle) {
   if (!o) return false;
   std::lock_guard<std::mutex> lock(mutex_);
   const uint32_t index = static_cast<uint32_t>((reinterpret_cast<uintptr_t>(handle) & kIndexMask) - 1);
-  if (slots_[index].object != o) return false;
+  if (slots_[index].object.load() != o) return false;
   RemoveLocked(index);
   o->handle = nullptr;
   return true;
@@ -154,7 +168,9 @@ void HandleTable::ReleaseLocked(GdiObject* object) {
   if (--object->select_count > 0 || !object->delete_pending || object->stock || !object->handle) return;
   const uint32_t index =
       static_cast<uint32_t>((reinterpret_cast<uintptr_t>(object->handle) & kIndexMask) - 1);
-  if (index < slot_count_ && slots_[index].object.get() == object) {
+  if (index < slot_count_ && slots_[index].object.load().get() == object) {
+    // Unfindable before its handle goes: a lookup never returns an object whose handle is gone.
+    slots_[index].live.store(0, std::memory_order_release);
     object->handle = nullptr;
     RemoveLocked(index);
   }

@@ -4,6 +4,7 @@
 // object under a caller. Knows no DC state and no pixels.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -61,6 +62,9 @@ class HandleTable {
   struct Slot;
   mutable std::mutex mutex_;
   std::unique_ptr<Slot[]> slots_;
+  // Lookups take no lock (every GDI call makes one, on every decoding thread): they read the slots
+  // through this pointer, published once the array exists and cleared by ReleaseAll.
+  std::atomic<Slot*> published_{nullptr};
   uint32_t slot_count_ = 0;     // slots ever used
   uint32_t free_head_ = 0;      // 1-based index of the first free slot, 0 for none
   size_t live_ = 0;
