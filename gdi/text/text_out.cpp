@@ -197,7 +197,14 @@ bool DrawText(Dc& dc, int x, int y, UINT options, const RECT* rect, const char16
     pens[i] = pen();
     glyphs[i] = (options & ETO_GLYPH_INDEX) ? static_cast<uint16_t>(text[i]) : font->GlyphIndex(text[i]);
     if (dx != nullptr) {
-      logical_along += pdy ? dx[2 * i] : dx[i];
+      const INT w = pdy ? dx[2 * i] : dx[i];
+      if (compatible) {
+        logical_along += w;
+      } else {
+        // GM_ADVANCED turns each width into whole device pixels on its own (measured: widths 9, 8,
+        // 5, 9 at a 0.75 world scale make a 24-pixel run, not 23).
+        device_along += Round(w * along_scale);
+      }
       if (pdy) logical_up += dx[2 * i + 1];
       continue;
     }
@@ -224,16 +231,21 @@ bool DrawText(Dc& dc, int x, int y, UINT options, const RECT* rect, const char16
   const Vec width = pens[count];
 
   // The alignment moves the run so the reference point sits where the flags say.
+  // Under GM_ADVANCED the platform aligns in device space: the run moves back along x by its
+  // horizontal extent only, and the baseline down by the escapement's offset, whatever the world
+  // transform turns or mirrors (measured: a 90-degree world turn centres nothing, a mirrored y
+  // axis still puts TA_TOP text below the reference point).
+  const Vec align_width = compatible ? width : Vec{width.x, 0};
   Vec shift{0, 0};
   switch (dc.state.text_align & TA_CENTER) {
-    case TA_RIGHT: shift = {-width.x, -width.y}; break;
+    case TA_RIGHT: shift = {-align_width.x, -align_width.y}; break;
     case TA_CENTER: {
       // Half the run, cut to whole pixels along the baseline (measured: a 43-pixel run turned by
       // 90 or 180 degrees is centred 21 pixels back, not 21.5 rounded).
-      const double length = std::hypot(width.x, width.y);
+      const double length = std::hypot(align_width.x, align_width.y);
       const double half = std::trunc(length / 2);
       const double k = length > 0 ? half / length : 0;
-      shift = {-width.x * k, -width.y * k};
+      shift = {-align_width.x * k, -align_width.y * k};
       break;
     }
     default: break;
@@ -244,7 +256,7 @@ bool DrawText(Dc& dc, int x, int y, UINT options, const RECT* rect, const char16
   const UINT vertical = dc.state.text_align & TA_BASELINE;
   if (vertical != TA_BASELINE) {
     const double d = vertical == TA_BOTTOM ? -tm.tmDescent : tm.tmAscent;
-    if (compatible && !upright) {
+    if (!compatible || !upright) {
       const double e = (dc.state.font ? dc.state.font->logfont.lfEscapement : 0) * 3.14159265358979323846 / 1800.0;
       shift = {shift.x + std::floor(d * std::sin(e)), shift.y + std::floor(d * std::cos(e))};
     } else {

@@ -271,6 +271,29 @@ void AddMoreDirect(std::vector<Scenario>& out) {
     const std::vector<WCHAR> w = Wide("Wg1|Ag");
     log.Add("ExtTextOutW", ExtTextOutW(dc, 2, 2, 0, nullptr, w.data(), 6, nullptr));
   });
+  // GM_ADVANCED aligns in device space and rounds each width on its own.
+  struct AdvancedCase {
+    const char* name;
+    XFORM xf;
+    UINT align;
+    bool with_dx;
+  };
+  static const AdvancedCase kAdvanced[] = {
+      {"text_advanced_mirror_y_top", {1, 0, 0, -1, 0, 48}, TA_TOP | TA_LEFT, false},
+      {"text_advanced_mirror_y_center_dx", {1, 0, 0, -1, 0, 48}, TA_TOP | TA_CENTER, true},
+      {"text_advanced_mirror_x", {-1, 0, 0, 1, 60, 0}, TA_BASELINE | TA_CENTER, true},
+      {"text_advanced_scale_dx", {0.75f, 0, 0, 0.75f, 3.3f, 2.6f}, TA_TOP | TA_CENTER, true},
+  };
+  for (const AdvancedCase& a : kAdvanced) {
+    AddDirect(out, a.name, Rgb24(60, 48), arial, OPAQUE, [a](HDC dc, Log& log) {
+      SetGraphicsMode(dc, GM_ADVANCED);
+      SetWorldTransform(dc, &a.xf);
+      SetTextAlign(dc, a.align);
+      const std::vector<WCHAR> w = Wide("Wg|A");
+      static const INT kDx[] = {9, 8, 5, 9};
+      log.Add("ExtTextOutW", ExtTextOutW(dc, 28, 20, 0, nullptr, w.data(), 4, a.with_dx ? kDx : nullptr));
+    });
+  }
   AddDirect(out, "text_faces_sizes", Rgb24(96, 48), arial, TRANSPARENT, [](HDC dc, Log& log) {
     static const FontSpec kFonts[] = {{"Times New Roman", -9}, {"Courier New", -13}, {"Arial", 16},
                                       {"Tahoma", -11}, {"Times New Roman", -17, 700, 0, 1}};
