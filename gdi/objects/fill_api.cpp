@@ -139,3 +139,22 @@ BOOL WINAPI MaskBlt(HDC dst, int x, int y, int width, int height, HDC src, int s
   const BOOL b = WithDeviceClip(dst, std::move(bg), [&] { return blit(back); });
   return a && b ? TRUE : FALSE;
 }
+
+// PlgBlt: the source rectangle mapped onto the parallelogram by a world transform, then a SRCCOPY
+// stretch under it, as the platform does it (probed: only the transformed corners count, so a
+// rotated parallelogram comes out as the axis-aligned stretch between them). A mask is not taken.
+BOOL WINAPI PlgBlt(HDC dst, const POINT* points, HDC src, int src_x, int src_y, int width, int height, HBITMAP mask,
+                   int, int) noexcept {
+  if (!GetDc(dst) || !points || width == 0 || height == 0 || mask != nullptr) return FALSE;
+  const double w = width, h = height;
+  const XFORM map{static_cast<FLOAT>((points[1].x - points[0].x) / w), static_cast<FLOAT>((points[1].y - points[0].y) / w),
+                  static_cast<FLOAT>((points[2].x - points[0].x) / h), static_cast<FLOAT>((points[2].y - points[0].y) / h),
+                  static_cast<FLOAT>(points[0].x), static_cast<FLOAT>(points[0].y)};
+  if (SaveDC(dst) == 0) return FALSE;
+  BOOL ok = FALSE;
+  if (SetGraphicsMode(dst, GM_ADVANCED) != 0 && ModifyWorldTransform(dst, &map, MWT_LEFTMULTIPLY)) {
+    ok = StretchBlt(dst, 0, 0, width, height, src, src_x, src_y, width, height, SRCCOPY);
+  }
+  RestoreDC(dst, -1);
+  return ok;
+}

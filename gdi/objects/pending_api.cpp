@@ -72,4 +72,3 @@ BOOL WINAPI WidenPath(HDC) noexcept { return FALSE; }
 int WINAPI GetPath(HDC, LPPOINT, LPBYTE, int) noexcept { return -1; }
 HRGN WINAPI PathToRegion(HDC) noexcept { return nullptr; }
 
-BOOL WINAPI PlgBlt(HDC, const POINT*, HDC, int, int, int, int, HBITMAP, int, int) noexcept { return FALSE; }

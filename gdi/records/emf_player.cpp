@@ -1361,6 +1361,44 @@ bool EmfPlayer::PlayBlendRecord(const EmfRecord& r) {
   ByteReader in(r.params, r.param_bytes);
   RECT bounds{};
   switch (r.type) {
+    case EMR_PLGBLT: {
+      // The parallelogram's three points, the source rectangle, then the bit-blit source fields and
+      // the mask's (a masked PLGBLT is counted as skipped).
+      POINT corners[3]{};
+      int32_t x_src = 0, y_src = 0, cx_src = 0, cy_src = 0, x_mask = 0, y_mask = 0;
+      uint32_t bk_src = 0, usage = 0, off_bmi = 0, cb_bmi = 0, off_bits = 0, cb_bits = 0;
+      uint32_t usage_mask = 0, off_bmi_mask = 0, cb_bmi_mask = 0, off_bits_mask = 0, cb_bits_mask = 0;
+      XFORM xform_src{};
+      if (!ReadRect(in, &bounds) || !ReadPoint(in, &corners[0]) || !ReadPoint(in, &corners[1]) ||
+          !ReadPoint(in, &corners[2]) || !in.I32(&x_src) || !in.I32(&y_src) || !in.I32(&cx_src) ||
+          !in.I32(&cy_src) || !ReadXform(in, &xform_src) || !in.U32(&bk_src) || !in.U32(&usage) ||
+          !in.U32(&off_bmi) || !in.U32(&cb_bmi) || !in.U32(&off_bits) || !in.U32(&cb_bits) || !in.I32(&x_mask) ||
+          !in.I32(&y_mask) || !in.U32(&usage_mask) || !in.U32(&off_bmi_mask) || !in.U32(&cb_bmi_mask) ||
+          !in.U32(&off_bits_mask) || !in.U32(&cb_bits_mask)) {
+        CountBadRecord();
+        return true;
+      }
+      RecordDib dib;
+      if (cb_bmi == 0 || !ExtractDib(r, off_bmi, cb_bmi, off_bits, cb_bits, usage, 0, &dib)) {
+        CountBadRecord();
+        return true;
+      }
+      if (cb_bmi_mask != 0) {
+        CountSkippedRecord(r.type);
+        return true;
+      }
+      HDC source = CreateCompatibleDC(hdc_);
+      HBITMAP bitmap = source ? CreateDIBitmap(hdc_, &dib.info->bmiHeader, CBM_INIT, dib.bits, dib.info, usage) : nullptr;
+      if (bitmap != nullptr) {
+        HGDIOBJ old = SelectObject(source, bitmap);
+        SetBkColor(source, bk_src);
+        PlgBlt(hdc_, corners, source, x_src, y_src, cx_src, cy_src, nullptr, 0, 0);
+        SelectObject(source, old);
+        DeleteObject(bitmap);
+      }
+      if (source != nullptr) DeleteDC(source);
+      return true;
+    }
     case EMR_MASKBLT: {
       // The bit-blit layout, then the mask's origin, usage and DIB.
       int32_t x = 0, y = 0, cx = 0, cy = 0, x_src = 0, y_src = 0, x_mask = 0, y_mask = 0;

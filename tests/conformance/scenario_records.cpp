@@ -683,6 +683,28 @@ void AddPatternPens(std::vector<Scenario>& out) {
   });
 }
 
+// PlgBlt onto an axis-aligned parallelogram, a mirrored one and a rotated one.
+void AddPlgBlts(std::vector<Scenario>& out) {
+  AddDirect(out, "plgblt", [](HDC dc, Log& log) {
+    const test::PackedDibParts dib = test::PackDib(SourceDib(24, 8, 6));
+    HDC src = CreateCompatibleDC(dc);
+    void* bits = nullptr;
+    HBITMAP bm = CreateDIBSection(src, reinterpret_cast<const BITMAPINFO*>(dib.info.data()), DIB_RGB_COLORS, &bits,
+                                  nullptr, 0);
+    if (bm && bits) std::memcpy(bits, dib.bits.data(), dib.bits.size());
+    HGDIOBJ old = SelectObject(src, bm);
+    const POINT plain[3] = {{1, 1}, {17, 1}, {1, 13}};
+    const POINT turned[3] = {{32, 1}, {32, 17}, {20, 1}};
+    const POINT sheared[3] = {{24, 20}, {44, 24}, {20, 30}};
+    log.Add("plain", PlgBlt(dc, plain, src, 0, 0, 8, 6, nullptr, 0, 0));
+    log.Add("turned", PlgBlt(dc, turned, src, 1, 1, 6, 4, nullptr, 0, 0));
+    log.Add("sheared", PlgBlt(dc, sheared, src, 0, 0, 8, 6, nullptr, 0, 0));
+    SelectObject(src, old);
+    DeleteObject(bm);
+    DeleteDC(src);
+  }, Background::kPattern);
+}
+
 }  // namespace
 
 void AddRecordScenarios(std::vector<Scenario>& out) {
@@ -699,6 +721,7 @@ void AddRecordScenarios(std::vector<Scenario>& out) {
   AddPaletteRecords(out);
   AddFillsAndMasks(out);
   AddPatternPens(out);
+  AddPlgBlts(out);
 }
 
 }  // namespace qel::conformance

@@ -511,14 +511,14 @@ TEST(EmfSkipStats, CountsWhatPlaybackPassedOver) {
   EmfWriter w = OneToOne();
   const uint8_t emf_plus[8] = {'E', 'M', 'F', '+', 1, 0x40, 0, 0};
   w.Record(EMR_WIDENPATH, {}).Record(EMR_WIDENPATH, {})
-      .Record(EMR_PLGBLT, {0, 0}).Record(500, {1, 2})
+      .Record(117, {0, 0}).Record(500, {1, 2})
       .Comment(emf_plus).Record(EMR_CREATEBRUSHINDIRECT, {1, BS_SOLID});
   qel::gdi::ResetEmfSkipStats();
   Canvas canvas(40, 40);
   Play(canvas.dc(), w.Finish(), RECT{0, 0, 40, 40});
   const qel::gdi::EmfSkipStats stats = qel::gdi::ReadEmfSkipStats();
   EXPECT_EQ(stats.skipped[EMR_WIDENPATH], 2u);
-  EXPECT_EQ(stats.skipped[EMR_PLGBLT], 1u);
+  EXPECT_EQ(stats.skipped[117], 1u);  // a type no record has
   EXPECT_EQ(stats.skipped[qel::gdi::kEmfStatsTypes - 1], 1u);  // type 500
   EXPECT_EQ(stats.skipped[EMR_GDICOMMENT], 0u);                 // comments are not drawing
   EXPECT_EQ(stats.skipped_total, 4u);
