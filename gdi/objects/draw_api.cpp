@@ -538,11 +538,13 @@ BOOL WINAPI Polygon(HDC hdc, const POINT* points, int count) noexcept {
 BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) noexcept {
   if (auto dc = GetDc(hdc); dc && PathRecording(*dc)) {
     // In GM_COMPATIBLE the path's rectangle stops one unit short on the right and bottom. The corners
-    // come from a file: the cut is taken in 64 bits and kept inside the LONG range.
+    // come from a file: the cut is taken in 64 bits and kept inside the LONG range. The figure turns
+    // as the path Ellipse does, from the top right corner leftwards (Wine's GetPath: 29,2 2,2 2,24
+    // 29,24 for 2,2,30,25), so WINDING fills of the two agree with the platform's.
     const int64_t cut = dc->state.graphics_mode == GM_ADVANCED ? 0 : 1;
     const LONG r = static_cast<LONG>(std::max<int64_t>(int64_t{right} - cut, INT32_MIN));
     const LONG b = static_cast<LONG>(std::max<int64_t>(int64_t{bottom} - cut, INT32_MIN));
-    const POINT corners[4] = {{left, top}, {r, top}, {r, b}, {left, b}};
+    const POINT corners[4] = {{r, top}, {left, top}, {left, b}, {r, b}};
     bool recorded = false;
     return RecordFigure(hdc, corners, 4, true, &recorded) ? TRUE : FALSE;
   }
@@ -643,17 +645,19 @@ BOOL WINAPI RoundRect(HDC hdc, int left, int top, int right, int bottom, int cor
 
 BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) noexcept {
   if (auto dc = GetDc(hdc); dc && PathRecording(*dc)) {
-    // Four Bezier quarters through the box's side midpoints, from the right one downwards first, the
-    // same turn as a path rectangle's (probed: a WINDING fill of the two overlapping fills the overlap).
+    // Four Bezier quarters through the box's side midpoints, from the right one up to the top first
+    // (Wine's GetPath: right, top, left, bottom, then back to the right, whose closing point rounds
+    // half down where the opening one rounds half up: box 10,6,38,28 starts at 37,17, ends at 37,16).
     // In GM_COMPATIBLE the box stops one unit short on the right and bottom, as the rectangle does.
     // In doubles: the box comes from a file and may span the whole LONG range.
     const double cut = dc->state.graphics_mode == GM_ADVANCED ? 0 : 1;
     const double l = left, tp = top, r = right, b = bottom;
     const double cx = (l + r - cut) / 2.0, cy = (tp + b - cut) / 2.0;
-    const double rx = (r - cut - l) / 2.0, ry = -(b - cut - tp) / 2.0, k = 0.5522847498;
-    auto at = [&](double x, double y) {
+    const double rx = (r - cut - l) / 2.0, ry = (b - cut - tp) / 2.0, k = 0.5522847498;
+    auto at = [&](double x, double y, bool half_down = false) {
       double dx = 0, dy = 0;
       TransformPoint(dc->WorldToDevice(), x, y, &dx, &dy);
+      if (half_down) return POINT{-RoundToDevice(-dx), -RoundToDevice(-dy)};
       return POINT{RoundToDevice(dx), RoundToDevice(dy)};
     };
     const POINT start = at(cx + rx, cy);
@@ -662,8 +666,10 @@ BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) noexcept 
                             {cx - k * rx, cy - ry, cx - rx, cy - k * ry, cx - rx, cy},
                             {cx - rx, cy + k * ry, cx - k * rx, cy + ry, cx, cy + ry},
                             {cx + k * rx, cy + ry, cx + rx, cy + k * ry, cx + rx, cy}};
-    for (const auto& c : q)
-      if (!PathBezierTo(*dc, at(c[0], c[1]), at(c[2], c[3]), at(c[4], c[5]))) return FALSE;
+    for (int i = 0; i < 4; ++i) {
+      const double* c = q[i];
+      if (!PathBezierTo(*dc, at(c[0], c[1]), at(c[2], c[3]), at(c[4], c[5], i == 3))) return FALSE;
+    }
     dc->state.path.figures.back().closed = true;
     return TRUE;
   }
