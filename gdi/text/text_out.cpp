@@ -319,6 +319,23 @@ bool DrawText(Dc& dc, int x, int y, UINT options, const RECT* rect, const char16
     const std::shared_ptr<const GlyphBitmap> g = font->Glyph(glyphs[i]);
     if (!g) continue;
     const LONG gx = Round(start.x + pens[i].x), gy = Round(start.y + pens[i].y);
+    if (g->oversize) {
+      // A glyph too large to keep whole renders only where it meets the canvas, a tile at a time,
+      // so a file's huge font costs at most the canvas per glyph.
+      constexpr int64_t kTile = 2048;
+      const int64_t x0 = std::max<int64_t>(g->left, -int64_t{gx}), y0 = std::max<int64_t>(g->top, -int64_t{gy});
+      const int64_t x1 = std::min<int64_t>(int64_t{g->left} + g->width, int64_t{surface.width} - gx);
+      const int64_t y1 = std::min<int64_t>(int64_t{g->top} + g->height, int64_t{surface.height} - gy);
+      for (int64_t ty = y0; ty < y1; ty += kTile) {
+        for (int64_t tx = x0; tx < x1; tx += kTile) {
+          const RECT box{static_cast<LONG>(tx), static_cast<LONG>(ty), static_cast<LONG>(std::min(tx + kTile, x1)),
+                         static_cast<LONG>(std::min(ty + kTile, y1))};
+          const GlyphBitmap part = font->GlyphInBox(glyphs[i], box);
+          PaintGlyph(surface, clip, part, gx + part.left, gy + part.top, fg, fg_pixel);
+        }
+      }
+      continue;
+    }
     PaintGlyph(surface, clip, *g, gx + g->left, gy + g->top, fg, fg_pixel);
   }
   if (tm.tmUnderlined) {

@@ -148,8 +148,9 @@ void AddGlyphScenario(std::vector<Scenario>& out, const GlyphCase& c) {
     SetTextColor(dc, c.text);
     SetTextAlign(dc, TA_BASELINE | TA_LEFT);
     static const WCHAR kText[] = {'@', 'g', 'W', 'e', '&'};
-    const int y = c.font.escapement || c.advanced ? c.canvas.height / 2 : c.canvas.height * 3 / 4;
-    const int x = c.font.escapement == 1800 ? c.canvas.width - 4 : (c.font.escapement || c.advanced ? c.canvas.width / 2 - 8 : 2);
+    int y = c.font.escapement || c.advanced ? c.canvas.height / 2 : c.canvas.height * 3 / 4;
+    int x = c.font.escapement == 1800 ? c.canvas.width - 4 : (c.font.escapement || c.advanced ? c.canvas.width / 2 - 8 : 2);
+    if (c.font.height < -1000) x = -500, y = 1000;  // the canvas sees a stretch of the '@' ring
     log.Add("ExtTextOutW", ExtTextOutW(dc, x, y, 0, nullptr, kText, 5, nullptr));
     SelectObject(dc, old);
     DeleteObject(font);
@@ -187,6 +188,8 @@ void AddFontScenarios(std::vector<Scenario>& out) {
       {"escapement_300", Rgb24(112, 80), {"Arial", -24, 0, FW_NORMAL, 0, DEFAULT_CHARSET, 0, 300}, DEFAULT_QUALITY, kInk, kPaper},
       {"world_mirror_x", Rgb24(112, 48), {"Arial", -24}, DEFAULT_QUALITY, kInk, kPaper, true, {-1, 0, 0, 1, 100, 0}},
       {"world_mirror_y", Rgb24(112, 48), {"Arial", -24}, DEFAULT_QUALITY, kInk, kPaper, true, {1, 0, 0, -1, 0, 48}},
+      {"huge_grey", Rgb24(64, 64), {"Arial", -6000}, DEFAULT_QUALITY, kInk, kPaper},
+      {"huge_aliased", Rgb24(64, 64), {"Arial", -6000}, NONANTIALIASED_QUALITY, kInk, kPaper},
       {"world_shear", Rgb24(112, 48), {"Arial", -24}, DEFAULT_QUALITY, kInk, kPaper, true, {1, 0, 0.5f, 1, 0, 0}},
       {"world_stretch", Rgb24(160, 48), {"Arial", -24}, DEFAULT_QUALITY, kInk, kPaper, true, {2, 0, 0, 1, -40, 0}},
       {"world_rotate_30", Rgb24(112, 96), {"Arial", -24}, DEFAULT_QUALITY, kInk, kPaper, true,
