@@ -53,6 +53,25 @@ inline constexpr uint32_t kMaxPenStyleEntries = 16;
 // transformed beyond is clamped there so span arithmetic never overflows 32 bits.
 inline constexpr int32_t kMaxDeviceCoordinate = (1 << 27) - 1;
 
+// Widest or tallest DIB a blit or DIB call reads (a packed DIB's header is a stranger's): width times
+// 32 bits and the row arithmetic stay inside 32 bits with room to spare. Larger ones are refused
+// before any memory is touched.
+inline constexpr int32_t kMaxDibDimension = 1 << 24;
+
+// The widest extent a blit accepts on either axis: the device space's 2^28, so that every product of
+// two extents in the stretch mapping fits 64 bits. Beyond it nothing is drawn.
+inline constexpr int32_t kMaxBlitExtent = 1 << 28;
+
+// Widest pen the wide-line rasteriser steps: discs and joins are built from the width, and 2^20 is
+// sixteen times the widest bitmap (kMaxBitmapDimension), so a wider pen could cover nothing more.
+inline constexpr int32_t kMaxWidePenWidth = 1 << 20;
+
+// Ellipse boxes (width + height) the wide-pen Ellipse strokes vertex by vertex, and RoundRect corner
+// ellipses the corner walk steps: each costs a step per pixel of outline, so these bound one call's
+// work; larger ones are refused as too many points.
+inline constexpr int64_t kMaxWideEllipseExtent = int64_t{1} << 20;
+inline constexpr int64_t kMaxRoundCornerExtent = int64_t{1} << 22;
+
 // Text. Realised fonts kept for reuse (each holds an open FreeType face and its glyph cache), and the
 // coverage bytes one realised font may cache before it starts over: 4 MiB is a few thousand glyphs at
 // sizes documents use. One glyph bitmap may hold at most 16 Mi coverage bytes (4096 x 4096); larger

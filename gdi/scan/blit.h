@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "qel_gdi_limits.h"
 #include "surface.h"
 
 namespace qel::gdi {
@@ -52,8 +53,6 @@ struct BlitSource {
 
 enum class BlitFail : uint8_t { kNone, kBadArgument, kNeedsSource, kNoMemory, kTooLarge };
 
-// The widest extent a blit accepts on either axis; keeps the stretch arithmetic in 64 bits.
-inline constexpr int32_t kMaxBlitExtent = 1 << 28;
 
 // BitBlt and StretchBlt (equal extents are a BitBlt). The source is converted to the destination
 // format first; ROP3 then combines pattern, source and destination pixel values bitwise. brush may

@@ -5,13 +5,11 @@
 #include <bit>
 #include <cstdint>
 
+#include "qel_gdi_limits.h"
 #include "surface.h"
 
 namespace qel::gdi {
 
-// Widest or tallest DIB the scan room accepts; keeps width * 32 bits and row arithmetic inside 32 bits
-// with room to spare. Larger requests are refused before any memory is touched.
-inline constexpr int32_t kMaxDibDimension = 1 << 24;
 
 // COLORREF (0x00BBGGRR) <-> 24/32-bpp pixel (0x00RRGGBB): the same swap both ways.
 constexpr uint32_t RgbToBgr(uint32_t v) {

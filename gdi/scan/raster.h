@@ -78,8 +78,6 @@ struct WidePen {
   WideJoin join = WideJoin::kRound;
   double miter_limit = 10.0;   // the DC's SetMiterLimit value (miter length over pen width)
 };
-// Widest pen the rasteriser steps (pens are clamped by the caller long before this in practice).
-inline constexpr int32_t kMaxWidePenWidth = 1 << 20;
 
 // Stroke through count points (closed: back to the first) with a wide pen: segment parallelograms,
 // discs on joins (and on the ends for round caps), the union painted once. Round joins and round /
@@ -91,7 +89,6 @@ RasterFail WidePolyline(const DibSurface& surface, const ClipRects& clip, const 
 // Rectangle and Ellipse framed with a wide pen (rect as received). The brush paints only what the
 // stroke leaves inside; Ellipse strokes every vertex of its one-pixel frame. Boxes with
 // width + height over kMaxWideEllipseExtent are refused (kTooManyPoints).
-inline constexpr int64_t kMaxWideEllipseExtent = int64_t{1} << 20;
 RasterFail RectangleWideDevice(const DibSurface& surface, const ClipRects& clip, const RECT& rect,
                                const WidePen& pen, const BrushFill& brush, int brush_rop2);
 // Polygon / PolyPolygon with a wide pen: interior as FillPolygon less the stroke, every figure closed.
@@ -133,7 +130,6 @@ RasterFail FrameEllipse(const DibSurface& surface, const ClipRects& clip, const 
 // GDI RoundRect in device coordinates: corner ellipse corner_width x corner_height (clamped to the
 // box), frame as one closed cosmetic figure through the corner arcs, brush from the frame's first to
 // last pixel of each row. Corners under 3 pixels draw a Rectangle.
-inline constexpr int64_t kMaxRoundCornerExtent = int64_t{1} << 22;
 RasterFail RoundRectDevice(const DibSurface& surface, const ClipRects& clip, const RECT& rect, int32_t corner_width,
                            int32_t corner_height, const CosmeticPen* pen, const BrushFill& brush, int brush_rop2);
 
