@@ -2,6 +2,7 @@
 // painting with the brush and the two raster operations of MaskBlt go through PatBlt and BitBlt under
 // a temporary device-space clip, so brushes, ROPs and clipping act as they do there.
 #include <algorithm>
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -108,6 +109,7 @@ BOOL WINAPI MaskBlt(HDC dst, int x, int y, int width, int height, HDC src, int s
   // The mask's 1 pixels take the foreground code, its 0 pixels the background one, pixel for pixel
   // from the destination's device origin.
   const POINT origin = ddc->ToDevice(x, y);
+  if (int64_t{origin.x} + width > INT32_MAX || int64_t{origin.y} + height > INT32_MAX) return FALSE;
   const DibSurface m = bitmap->Surface();
   const int64_t row_bits = bitmap->is_dib ? int64_t{(bitmap->width + 31) / 32} * 32 : int64_t{(bitmap->width + 15) / 16} * 16;
   std::vector<RECT> ones;
