@@ -29,7 +29,8 @@
 #include <cstring>
 #include <list>
 #include <mutex>
-#include <shared_mutex>
+#include <atomic>
+#include <new>
 #include <unordered_map>
 
 #include "dc.h"
@@ -46,6 +47,8 @@ constexpr LONG kDefaultCellHeight = 16;
 constexpr double kMaxPixelsPerEm = 65536.0;
 // Slant of a synthetic italic (x += y * this): a quarter, as the platform leans (probed).
 constexpr double kObliqueSlant = 0.25;
+// Code points one realisation remembers the glyph of (a few pages of text; starts over past it).
+constexpr size_t kMaxCachedIndices = 4096;
 // How advances and ABC widths are measured, whatever the drawing's smoothing.
 constexpr FT_Int32 kMetricLoadFlags = FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_NORMAL;
 
@@ -71,6 +74,54 @@ Lin Mul(const Lin& a, const Lin& b) {  // a after b
              a.yx * b.xy + a.yy * b.yy};
 }
 bool IsIdentity(const Lin& m) { return m.xx == 1 && m.xy == 0 && m.yx == 0 && m.yy == 1; }
+
+// A glyph-indexed cache readers use without locks: 256 pages of 256 slots, each page and each
+// entry published once with release stores and never changed or freed before the table dies.
+// Writers serialise on their own mutex; a full cache simply stops taking entries (callers then
+// compute what they need each time), so memory stays bounded without freeing under readers.
+template <class T>
+class PublishedTable {
+ public:
+  PublishedTable() = default;
+  PublishedTable(const PublishedTable&) = delete;
+  PublishedTable& operator=(const PublishedTable&) = delete;
+  ~PublishedTable() {
+    for (auto& page : pages_) {
+      Page* p = page.load(std::memory_order_acquire);
+      if (!p) continue;
+      for (auto& slot : p->slots) delete slot.load(std::memory_order_acquire);
+      delete p;
+    }
+  }
+  const T* Find(uint16_t key) const {
+    const Page* p = pages_[key >> 8].load(std::memory_order_acquire);
+    return p ? p->slots[key & 0xFF].load(std::memory_order_acquire) : nullptr;
+  }
+  // Publishes value under key unless the key has one already; returns the published entry, or
+  // null when the table is full (the caller keeps its own copy). Caller serialises writers.
+  const T* Publish(uint16_t key, T value, size_t bytes, size_t limit) {
+    if (const T* existing = Find(key)) return existing;
+    if (bytes_ + bytes > limit) return nullptr;
+    Page* p = pages_[key >> 8].load(std::memory_order_acquire);
+    if (!p) {
+      p = new (std::nothrow) Page();
+      if (!p) return nullptr;
+      pages_[key >> 8].store(p, std::memory_order_release);
+    }
+    T* entry = new (std::nothrow) T(std::move(value));
+    if (!entry) return nullptr;
+    p->slots[key & 0xFF].store(entry, std::memory_order_release);
+    bytes_ += bytes;
+    return entry;
+  }
+
+ private:
+  struct Page {
+    std::atomic<T*> slots[256] = {};
+  };
+  std::atomic<Page*> pages_[256] = {};
+  size_t bytes_ = 0;  // guarded by the writers' mutex
+};
 
 class FtFont;
 
@@ -117,10 +168,12 @@ class FtFont final : public RealizedFont {
 
   FT_Face face_ = nullptr;
   mutable std::mutex ft_mutex_;
-  mutable std::shared_mutex cache_mutex_;
-  mutable std::unordered_map<uint16_t, std::shared_ptr<const GlyphBitmap>> glyphs_;
-  mutable std::unordered_map<uint16_t, GlyphAdvance> advances_;
-  mutable size_t cache_bytes_ = 0;
+  mutable std::mutex cache_mutex_;  // serialises writers of the tables below; readers take no lock
+  mutable PublishedTable<std::shared_ptr<const GlyphBitmap>> glyphs_;
+  mutable PublishedTable<GlyphAdvance> advances_;
+  mutable PublishedTable<uint16_t> indices_;  // BMP code point to glyph, as looked up
+  mutable std::mutex astral_mutex_;
+  mutable std::unordered_map<char32_t, uint16_t> astral_indices_;  // above the BMP, rare
 
   TEXTMETRICW tm_{};
   std::u16string face_name_;
@@ -371,11 +424,36 @@ std::shared_ptr<FtFont> FtFont::Make(const FontRequest& request) {
 }
 
 uint16_t FtFont::GlyphIndex(char32_t cp, bool* has_glyph) const {
-  std::lock_guard<std::mutex> lock(ft_mutex_);
-  FT_UInt index = FT_Get_Char_Index(face_, cp);
-  if (index == 0 && symbol_cmap_ && cp < 0x100) index = FT_Get_Char_Index(face_, 0xF000 + cp);
-  if (index > 0xFFFF) index = 0;
+  const bool bmp = cp <= 0xFFFF;
+  if (bmp) {
+    if (const uint16_t* cached = indices_.Find(static_cast<uint16_t>(cp))) {
+      if (has_glyph) *has_glyph = *cached != 0;
+      return *cached;
+    }
+  } else {
+    std::lock_guard<std::mutex> lock(astral_mutex_);
+    auto it = astral_indices_.find(cp);
+    if (it != astral_indices_.end()) {
+      if (has_glyph) *has_glyph = it->second != 0;
+      return it->second;
+    }
+  }
+  FT_UInt index = 0;
+  {
+    std::lock_guard<std::mutex> lock(ft_mutex_);
+    index = FT_Get_Char_Index(face_, cp);
+    if (index == 0 && symbol_cmap_ && cp < 0x100) index = FT_Get_Char_Index(face_, 0xF000 + cp);
+    if (index > 0xFFFF) index = 0;
+  }
   if (has_glyph) *has_glyph = index != 0;
+  if (bmp) {
+    std::lock_guard<std::mutex> lock(cache_mutex_);
+    indices_.Publish(static_cast<uint16_t>(cp), static_cast<uint16_t>(index), sizeof(uint16_t), kMaxGlyphCacheBytes);
+  } else {
+    std::lock_guard<std::mutex> lock(astral_mutex_);
+    if (astral_indices_.size() >= kMaxCachedIndices) astral_indices_.clear();
+    astral_indices_.emplace(cp, static_cast<uint16_t>(index));
+  }
   return static_cast<uint16_t>(index);
 }
 
@@ -404,11 +482,7 @@ int32_t FtFont::HintedAdvance26(uint16_t glyph, FT_Int32 flags) const {
 }
 
 GlyphAdvance FtFont::Advance(uint16_t glyph) const {
-  {
-    std::shared_lock<std::shared_mutex> lock(cache_mutex_);
-    auto it = advances_.find(glyph);
-    if (it != advances_.end()) return it->second;
-  }
+  if (const GlyphAdvance* cached = advances_.Find(glyph)) return *cached;
   GlyphAdvance a;
   {
     std::lock_guard<std::mutex> lock(ft_mutex_);
@@ -423,8 +497,8 @@ GlyphAdvance FtFont::Advance(uint16_t glyph) const {
     a.device = RoundHalfUp(px * advance_scale_);
     a.logical = RoundHalfUp(a.measured * inv_x_);
   }
-  std::unique_lock<std::shared_mutex> lock(cache_mutex_);
-  advances_.emplace(glyph, a);
+  std::lock_guard<std::mutex> lock(cache_mutex_);
+  advances_.Publish(glyph, a, sizeof(GlyphAdvance), kMaxGlyphCacheBytes);
   return a;
 }
 
@@ -507,30 +581,18 @@ bool FtFont::RenderLocked(GlyphBitmap* out, const RECT* box) const {
 }
 
 std::shared_ptr<const GlyphBitmap> FtFont::Glyph(uint16_t glyph) const {
-  {
-    std::shared_lock<std::shared_mutex> lock(cache_mutex_);
-    auto it = glyphs_.find(glyph);
-    if (it != glyphs_.end()) return it->second;
-  }
+  if (const auto* cached = glyphs_.Find(glyph)) return *cached;
   auto bitmap = std::make_shared<GlyphBitmap>();
   {
     std::lock_guard<std::mutex> lock(ft_mutex_);
     if (LoadLocked(glyph, true)) RenderLocked(bitmap.get(), nullptr);
     bitmap->max_level = smoothing_ == Smoothing::kGrey ? 16 : 1;
   }
-  std::unique_lock<std::shared_mutex> lock(cache_mutex_);
-  auto it = glyphs_.find(glyph);
-  if (it != glyphs_.end()) return it->second;
+  std::lock_guard<std::mutex> lock(cache_mutex_);
   const size_t bytes = bitmap->coverage.size() + sizeof(GlyphBitmap);
-  if (cache_bytes_ + bytes > kMaxGlyphCacheBytes) {
-    glyphs_.clear();
-    cache_bytes_ = 0;
-  }
-  if (bytes <= kMaxGlyphCacheBytes) {
-    glyphs_.emplace(glyph, bitmap);
-    cache_bytes_ += bytes;
-  }
-  return bitmap;
+  const std::shared_ptr<const GlyphBitmap> shared = bitmap;
+  if (const auto* published = glyphs_.Publish(glyph, shared, bytes, kMaxGlyphCacheBytes)) return *published;
+  return shared;
 }
 
 GlyphBitmap FtFont::GlyphInBox(uint16_t glyph, const RECT& box) const {
