@@ -505,7 +505,14 @@ RasterFail ChordPieWideDevice(const DibSurface& surface, const ClipRects& clip, 
   if (box.r - box.l < 3 || box.b - box.t < 3) return EllipseWideDevice(surface, clip, rect, pen, brush, brush_rop2);
   ArcRun arc;
   if (const RasterFail f = arc.Compute(rect, start, end, clockwise); f != RasterFail::kNone) return f;
-  if (arc.count() == 0) return RasterFail::kNone;
+  if (arc.count() == 0) {
+    // Rays on neighbouring vertices still stroke the figure through the first one (Wine: a wide Pie
+    // leaves the pen's blob from that vertex to the centre).
+    if (!arc.has_first()) return RasterFail::kNone;
+    const POINT figure[2] = {arc.first(), pie ? arc.apex() : arc.first()};
+    const INT count = 2;
+    return PolygonWideDevice(surface, clip, figure, &count, 1, ALTERNATE, pen, brush, brush_rop2);
+  }
   size_t n = arc.count();
   POINT* figure = arc.run();
   if (pie) figure[n++] = arc.apex();
