@@ -73,8 +73,8 @@ inline constexpr int64_t kMaxWideEllipseExtent = int64_t{1} << 20;
 inline constexpr int64_t kMaxRoundCornerExtent = int64_t{1} << 22;
 
 // Text. Realised fonts kept for reuse (each holds an open FreeType face and its glyph cache), and the
-// coverage bytes one realised font may cache before it starts over: 4 MiB is a few thousand glyphs at
-// sizes documents use. One glyph bitmap may hold at most 16 Mi coverage bytes (4096 x 4096); larger
+// coverage bytes one realised font may cache (its advances and glyph indices have the same ceiling):
+// 4 MiB is a few thousand glyphs at sizes documents use; past it glyphs are rendered each time. One glyph bitmap may hold at most 16 Mi coverage bytes (4096 x 4096); larger
 // glyphs (the platform goes up to 65535 pixels per em) are only rendered clipped to a box the caller
 // needs, so a file's huge font costs what the canvas shows.
 inline constexpr size_t kMaxRealizedFonts = 64;

@@ -12,9 +12,12 @@
 //    target, grey ones with the normal target and 256 levels cut to 17 (v * 17 >> 8).
 //  - grey needs a 16 bpp or deeper destination, a quality other than NONANTIALIASED and a gasp
 //    entry allowing grey at the size (fonts without gasp always allow it).
+//  - widths, extents and ABC widths are measured with the normal hinting target; aliased glyphs
+//    step by their own (mono target) advance when drawn without Dx.
+//  - a missing bold is emboldened (a pixel wider), a missing italic leans by a quarter.
 // Each realised font owns one FreeType face (faces are single-threaded), guarded by its own mutex;
-// cached glyphs are read under a shared lock, so threads drawing the same font only contend on
-// misses.
+// cached glyphs, advances and indices are read without any lock, so threads drawing the same font
+// only serialise on misses.
 #include "font.h"
 
 #include <ft2build.h>
