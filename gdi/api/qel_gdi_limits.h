@@ -80,5 +80,8 @@ inline constexpr int64_t kMaxRoundCornerExtent = int64_t{1} << 22;
 inline constexpr size_t kMaxRealizedFonts = 64;
 inline constexpr size_t kMaxGlyphCacheBytes = size_t{4} << 20;
 inline constexpr size_t kMaxGlyphBitmapBytes = size_t{1} << 24;
+// The platform's raster fonts grow by whole multiples of a strike; 4096 times the largest strike
+// (about 80 px) keeps every scaled metric and pixel extent far inside 32 bits.
+inline constexpr int32_t kMaxRasterFontScale = 4096;
 
 }  // namespace qel::gdi

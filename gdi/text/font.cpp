@@ -39,6 +39,7 @@
 #include "dc.h"
 #include "font_face.h"
 #include "qel_gdi_limits.h"
+#include "raster_font.h"
 
 namespace qel::gdi::text {
 namespace {
@@ -655,6 +656,7 @@ FontRequest RequestFor(const Dc& dc) {
 }
 
 std::shared_ptr<const RealizedFont> RealizeFont(const FontRequest& request) {
+  if (auto raster = RealizeRasterFont(request)) return raster;
   CacheKey key{};
   key.logfont = request.logfont;
   // Only the fields that reach the realisation take part; the face name stops at its NUL.

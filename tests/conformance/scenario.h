@@ -83,6 +83,7 @@ void AddTextScenarios(std::vector<Scenario>& out);       // ExtTextOutW
 void AddRecordScenarios(std::vector<Scenario>& out);     // records once skipped, records ignored
 void AddFontScenarios(std::vector<Scenario>& out);       // font mapping and text metrics
 void AddEdgeScenarios(std::vector<Scenario>& out);       // random arcs, pies, chords, Beziers
+void AddRasterFontScenarios(std::vector<Scenario>& out);  // text in the platform's .fon faces
 
 std::vector<Scenario> AllScenarios();
 

@@ -195,6 +195,7 @@ std::vector<Scenario> AllScenarios() {
   AddRecordScenarios(all);
   AddFontScenarios(all);
   AddEdgeScenarios(all);
+  AddRasterFontScenarios(all);
   return all;
 }
 

@@ -4,6 +4,7 @@
 //   font_probe faces [FACES.TSV]  face resolution table (default); with the face table, also
 //                        every face it lists (DEFAULT_CHARSET), so each row is seen on both sides
 //   font_probe families  every family EnumFontFamiliesExW lists, with its type and charsets
+//   font_probe raster    raster faces over sizes, styles and precisions, and the stock fonts
 //   font_probe pixels    a hash and grey-level count of one line of text per quality setting
 // Draws into a memory DC only; every object it makes is deleted before it moves on.
 #include <cstdint>
@@ -207,6 +208,13 @@ void Faces(HDC dc, const char* table) {
     for (LONG height : {-8, -11, -13, 12, 20, -32, 0}) PrintResolution(dc, {face, 1, 0, height, 400});
     PrintResolution(dc, {face, 1, 0, -16, 700});
   }
+  // Raster faces come in a few strikes grown by whole multiples: sizes either side of each step.
+  for (const char16_t* face : {u"System", u"MS Sans Serif", u"Courier", u"Small Fonts", u"Fixedsys"}) {
+    for (LONG height : {-1, -15, -16, -25, -26, -31, -40, -41, -57, -100, 15, 16, 19, 28, 29, 36, 44, 55, 100}) {
+      PrintResolution(dc, {face, 1, 0, height, 400});
+    }
+    PrintResolution(dc, {face, 1, 0, -16, 600});
+  }
   for (const char16_t* face : kCharsetFaces) {
     for (const Named& cs : kCharsetNames) {
       PrintResolution(dc, {face, static_cast<BYTE>(cs.value), 0, -16, 400});
@@ -224,6 +232,104 @@ void Faces(HDC dc, const char* table) {
         }
       }
     }
+  }
+}
+
+// The platform's raster faces over a sweep of sizes, styles and precisions: every metric, the
+// character range, and the advances of 0x20..0xFF as one line, so the strike picked and its scaling
+// show. With stock fonts and a glyph dump of a few characters.
+void PrintRaster(HDC dc, const LOGFONTW& lf, const char* label) {
+  HFONT font = CreateFontIndirectW(&lf);
+  if (font == nullptr) {
+    std::printf("%s\tCreateFontIndirectW failed\n", label);
+    return;
+  }
+  HGDIOBJ old = SelectObject(dc, font);
+  TEXTMETRICW tm{};
+  WCHAR face_w[LF_FACESIZE] = {};
+  GetTextFaceW(dc, LF_FACESIZE, face_w);
+  GetTextMetricsW(dc, &tm);
+  std::string widths;
+  INT w[224] = {};
+  GetCharWidth32W(dc, 0x20, 0xFF, w);
+  for (int i = 0; i < 224; ++i) widths += (i ? "," : "") + std::to_string(w[i]);
+  SIZE ext{};
+  GetTextExtentPoint32W(dc, reinterpret_cast<const WCHAR*>(u"Hello World"), 11, &ext);
+  ABC abc{};
+  BOOL have_abc = GetCharABCWidthsW(dc, 'A', 'A', &abc);
+  std::printf("%s\t\"%s\"\th=%ld a=%ld d=%ld il=%ld el=%ld ave=%ld max=%ld w=%ld ov=%ld asp=%ld/%ld "
+              "first=%d last=%d def=%d brk=%d it=%d ul=%d so=%d pf=0x%02X cs=%d ext=%ldx%ld abc=%d:%d/%u/%d\twidths=%s\n",
+              label, Utf8(face_w, LF_FACESIZE).c_str(), static_cast<long>(tm.tmHeight), static_cast<long>(tm.tmAscent),
+              static_cast<long>(tm.tmDescent), static_cast<long>(tm.tmInternalLeading),
+              static_cast<long>(tm.tmExternalLeading), static_cast<long>(tm.tmAveCharWidth),
+              static_cast<long>(tm.tmMaxCharWidth), static_cast<long>(tm.tmWeight), static_cast<long>(tm.tmOverhang),
+              static_cast<long>(tm.tmDigitizedAspectX), static_cast<long>(tm.tmDigitizedAspectY), tm.tmFirstChar,
+              tm.tmLastChar, tm.tmDefaultChar, tm.tmBreakChar, tm.tmItalic, tm.tmUnderlined, tm.tmStruckOut,
+              tm.tmPitchAndFamily, tm.tmCharSet, static_cast<long>(ext.cx), static_cast<long>(ext.cy),
+              static_cast<int>(have_abc), static_cast<int>(abc.abcA), abc.abcB, static_cast<int>(abc.abcC),
+              widths.c_str());
+  SelectObject(dc, old);
+  DeleteObject(font);
+}
+
+void Raster(HDC dc) {
+  const char16_t* const faces[] = {u"System", u"MS Sans Serif", u"Courier", u"Small Fonts", u"Fixedsys", u"Helv"};
+  for (const char16_t* face : faces) {
+    std::string name(face, face + std::char_traits<char16_t>::length(face));
+    for (LONG h = -70; h <= 70; ++h) {
+      LOGFONTW lf{};
+      lf.lfHeight = h;
+      lf.lfWeight = 400;
+      lf.lfCharSet = 1;
+      CopyFace(face, lf.lfFaceName);
+      char label[128];
+      std::snprintf(label, sizeof label, "%s\th=%ld", name.c_str(), static_cast<long>(h));
+      PrintRaster(dc, lf, label);
+    }
+    struct Variant {
+      const char* name;
+      LONG height, width, weight;
+      BYTE italic, underline, out_precis, pitch;
+    };
+    const Variant variants[] = {
+        {"bold", -13, 0, 700, 0, 0, 0, 0},       {"bold600", -13, 0, 600, 0, 0, 0, 0},
+        {"thin", -13, 0, 100, 0, 0, 0, 0},       {"italic", -13, 0, 400, 1, 0, 0, 0},
+        {"bolditalic", -13, 0, 700, 1, 0, 0, 0}, {"underline", -13, 0, 400, 0, 1, 0, 0},
+        {"tt_only", -13, 0, 400, 0, 0, 7, 0},    {"tt_precis", -13, 0, 400, 0, 0, 4, 0},
+        {"outline", -13, 0, 400, 0, 0, 8, 0},    {"raster_precis", -13, 0, 400, 0, 0, 6, 0},
+        {"device_precis", -13, 0, 400, 0, 0, 5, 0}, {"ps_only", -13, 0, 400, 0, 0, 10, 0},
+        {"fixed", -13, 0, 400, 0, 0, 0, 1},      {"variable", -13, 0, 400, 0, 0, 0, 2},
+        {"width3", -13, 3, 400, 0, 0, 0, 0},     {"width10", -13, 10, 400, 0, 0, 0, 0},
+        {"width14", -13, 14, 400, 0, 0, 0, 0},   {"width20", -13, 20, 400, 0, 0, 0, 0},
+        {"width30", -32, 30, 400, 0, 0, 0, 0},
+    };
+    for (const Variant& v : variants) {
+      LOGFONTW lf{};
+      lf.lfHeight = v.height;
+      lf.lfWidth = v.width;
+      lf.lfWeight = v.weight;
+      lf.lfItalic = v.italic;
+      lf.lfUnderline = v.underline;
+      lf.lfOutPrecision = v.out_precis;
+      lf.lfPitchAndFamily = v.pitch;
+      lf.lfCharSet = 1;
+      CopyFace(face, lf.lfFaceName);
+      char label[128];
+      std::snprintf(label, sizeof label, "%s\t%s", name.c_str(), v.name);
+      PrintRaster(dc, lf, label);
+    }
+  }
+  const Named stock[] = {{10, "OEM_FIXED_FONT"}, {11, "ANSI_FIXED_FONT"}, {12, "ANSI_VAR_FONT"},
+                         {13, "SYSTEM_FONT"},    {14, "DEVICE_DEFAULT_FONT"}, {16, "SYSTEM_FIXED_FONT"},
+                         {17, "DEFAULT_GUI_FONT"}};
+  for (const Named& s : stock) {
+    LOGFONTW lf{};
+    GetObjectW(GetStockObject(s.value), sizeof lf, &lf);
+    char label[256];
+    std::snprintf(label, sizeof label, "stock %s\tlf=%ld/%ld/%ld/%d/%d/\"%s\"", s.name, static_cast<long>(lf.lfHeight),
+                  static_cast<long>(lf.lfWidth), static_cast<long>(lf.lfWeight), lf.lfCharSet, lf.lfPitchAndFamily,
+                  Utf8(lf.lfFaceName, LF_FACESIZE).c_str());
+    PrintRaster(dc, lf, label);
   }
 }
 
@@ -327,10 +433,12 @@ int main(int argc, char** argv) {
   } else if (std::strcmp(what, "families") == 0) {
     Families(dc);
 #endif
+  } else if (std::strcmp(what, "raster") == 0) {
+    Raster(dc);
   } else if (std::strcmp(what, "pixels") == 0) {
     Pixels(dc);
   } else {
-    std::fprintf(stderr, "usage: font_probe [faces [FACES.TSV]|families|pixels]\n");
+    std::fprintf(stderr, "usage: font_probe [faces [FACES.TSV]|families|raster|pixels]\n");
     rc = 2;
   }
   DeleteDC(dc);
