@@ -165,6 +165,7 @@ BOOL WINAPI GetCharABCWidthsW(HDC hdc, UINT first, UINT last, LPABC widths) noex
   if (!widths || last < first || last - first > 0x10FFFF) return FALSE;
   auto font = FontOf(hdc);
   if (!font) return FALSE;
+  if (!(font->Metrics().tmPitchAndFamily & TMPF_TRUETYPE)) return FALSE;  // raster fonts have no ABC widths
   for (UINT c = first;; ++c) {
     widths[c - first] = font->AbcWidths(font->GlyphIndex(c));
     if (c == last) break;
