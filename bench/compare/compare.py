@@ -53,13 +53,24 @@ def distribution(label, ratios):
 def decode_times(command, files):
     """Runs decode_times over files (in batches, a command line being bounded) -> {name: (ms, status)}."""
     result = {}
-    for start in range(0, len(files), 200):
-        out = subprocess.run(command + files[start:start + 200], check=True, capture_output=True, text=True).stdout
-        for line in out.splitlines():
+
+    def run(batch):
+        done = subprocess.run(command + batch, capture_output=True, text=True)
+        for line in done.stdout.splitlines():
             if line.startswith("#") or not line.strip():
                 continue
             ms, status, name = line.rstrip("\r").split("\t", 2)
             result[name] = (float(ms), status)
+        return done.returncode == 0
+
+    for start in range(0, len(files), 200):
+        batch = files[start:start + 200]
+        if not run(batch):
+            # A file that kills the process: the rest of the batch one at a time, the culprit noted.
+            for f in batch:
+                name = f.replace("\\", "/").rsplit("/", 1)[-1]
+                if name not in result and not run([f]):
+                    result[name] = (0.0, "crashed")
     return result
 
 
