@@ -687,6 +687,10 @@ std::shared_ptr<const RealizedFont> RealizeFont(const FontRequest& request) {
   std::shared_ptr<FtFont> font = FtFont::Make(normalized);
   if (!font) return nullptr;
   std::lock_guard<std::mutex> lock(cache.mutex);
+  // Another thread may have realised the same font meanwhile: keep one, so glyphs are cached once.
+  for (const auto& entry : cache.entries) {
+    if (entry.first == key) return entry.second;
+  }
   cache.entries.emplace_front(key, font);
   while (cache.entries.size() > kMaxRealizedFonts) cache.entries.pop_back();
   return font;

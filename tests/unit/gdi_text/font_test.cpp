@@ -313,8 +313,9 @@ TEST(GlyphCache, ManyThreadsGetTheSameGlyphs) {
     threads.emplace_back([&, t] {
       for (int round = 0; round < 20; ++round) {
         FontRequest mine = r;
-        // Half the threads share the reference realisation, the others make one of their own size.
-        if (t % 2) mine.logfont.lfHeight = -24 - t;
+        // Half the threads share the reference realisation; the others share, per round, a size
+        // nobody has drawn yet, so their misses race each other.
+        if (t % 2) mine.logfont.lfHeight = -30 - round;
         auto font = RealizeFont(mine);
         if (!font) {
           ++mismatches;
