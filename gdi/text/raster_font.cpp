@@ -48,8 +48,9 @@ namespace {
 
 // The cell height lfHeight 0 asks for is the smallest strike's, so any value below every strike.
 constexpr int64_t kSmallestCell = 0;
-// Strike figures beyond these are not a font we can use (the format stores 16-bit values).
-constexpr int kMaxStrikeExtent = 1024;
+// Strike figures beyond these are not a font we can use: real strikes are well under 100 pixels,
+// and 256 keeps a realisation's cells and glyph cache (256 characters) within 16 MiB each.
+constexpr int kMaxStrikeExtent = 256;
 
 struct Strike {
   std::string path;
@@ -321,6 +322,10 @@ std::shared_ptr<RasterFont> RasterFont::Make(const FontRequest& request, const R
       }
     }
   }
+
+  // The pixels are all read: the face is not needed again.
+  CloseFace(font->face_);
+  font->face_ = nullptr;
 
   TEXTMETRICW& tm = font->tm_;
   tm.tmHeight = strike->height * n;
