@@ -8,8 +8,9 @@
 //    strike height less a quarter of it (one pixel more before the first doubling).
 //  - every metric and advance is the strike's times n, but the glyphs keep the strike's own pixels
 //    (aliased, not grown), hung from the scaled ascent: scaled text is the small glyphs spaced wide.
-//    A width asked (lfWidth) stretches each character to its width times lfWidth over the strike's
-//    average, rounded up (tmMaxCharWidth rounded to nearest); the height still follows lfHeight.
+//    A width asked (lfWidth) stretches each character's advance to its width times lfWidth over the
+//    strike's average, rounded up (tmMaxCharWidth rounded to nearest); the height still follows
+//    lfHeight. The glyphs stay unstretched, cut at the advance where it is the narrower.
 //  - weights from 551 up on a face that is not bold already are drawn twice, one pixel apart:
 //    every advance, tmAveCharWidth and tmMaxCharWidth grow by one and tmOverhang is 1. Italic is
 //    not simulated (tmItalic stays 0): the upright glyphs are only drawn one pixel to the left.
@@ -402,7 +403,10 @@ ABC RasterFont::AbcWidths(uint16_t glyph) const {
 
 void RasterFont::Render(const Cell& cell, GlyphBitmap* out, const RECT* box) const {
   // The strike's own pixels, never grown: a scaled font only spaces and places them further apart.
-  const int64_t full_w = static_cast<int64_t>(cell.width) + bold_;
+  // Narrowed glyphs (lfWidth below the strike's average) are cut at their advance; widened ones
+  // stay as they are.
+  const int64_t drawn_w = std::min<int64_t>(cell.width, DeviceWidth(cell.width));
+  const int64_t full_w = drawn_w + bold_;
   const int64_t full_h = strike_.height;
   int64_t left = shift_, top = -static_cast<int64_t>(strike_.ascent) * scale_, width = full_w, height = full_h;
   const int64_t origin_top = top;
@@ -420,7 +424,7 @@ void RasterFont::Render(const Cell& cell, GlyphBitmap* out, const RECT* box) con
   if (width <= 0 || height <= 0) return;
   out->coverage.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
   auto at = [&](int64_t x, int64_t row) {
-    return x >= 0 && x < cell.width && cell.bits[static_cast<size_t>(row * cell.width + x)] != 0;
+    return x >= 0 && x < drawn_w && cell.bits[static_cast<size_t>(row * cell.width + x)] != 0;
   };
   for (int64_t y = 0; y < height; ++y) {
     const int64_t row = top - origin_top + y;

@@ -135,6 +135,11 @@ void AddRasterFontScenarios(std::vector<Scenario>& out) {
       TA_TOP | TA_LEFT, TRANSPARENT, 1, 1}, kLine, 10, 20);
   Add(out, "raster_mssans_page_0_7", Rgb24(240, 40), RasterCase{"", "MS Sans Serif", -20, 0, 400, 0, 0, 0, 0,
       TA_TOP | TA_LEFT, TRANSPARENT, 2, 2}, kLine, 10, 7);
+  // The stock font (lfWidth 7) under shrinking and growing page scales: the width asked scales too.
+  Add(out, "raster_stock_page_0_97", Rgb24(240, 24), RasterCase{"", nullptr, 0}, kLine, 100, 97);
+  Add(out, "raster_stock_page_0_6", Rgb24(240, 24), RasterCase{"", nullptr, 0}, kLine, 10, 6);
+  Add(out, "raster_stock_page_1_5", Rgb24(240, 40), RasterCase{"", nullptr, 0}, kLine, 10, 15);
+  Add(out, "raster_system_w7_page_1_3", Rgb24(240, 40), RasterCase{"", "System", 16, 7, 700}, kLine, 10, 13);
   static const XFORM kScale2{2, 0, 0, 2, 0, 0};
   static const XFORM kTurn90{0, 1, -1, 0, 0, 0};
   Add(out, "raster_system_world_x2", Rgb24(240, 56), RasterCase{"", "System", -16, 0, 700, 0, 0, 0, 0,
