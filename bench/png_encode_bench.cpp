@@ -4,6 +4,7 @@
 // as a counter; qelemf writes with the setting marked "chosen".
 #include <benchmark/benchmark.h>
 #include <png.h>
+#include <zlib.h>
 #if defined(QELEMF_BENCH_SPNG)
 #include <spng.h>
 #endif
@@ -57,7 +58,7 @@ void Append(png_structp png, png_bytep data, png_size_t size) {
   out->insert(out->end(), data, data + size);
 }
 
-size_t EncodeLibpng(const cli::Picture& p, int filters, int level) {
+size_t EncodeLibpng(const cli::Picture& p, int filters, int level, int strategy) {
   std::vector<uint8_t> out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -68,6 +69,7 @@ size_t EncodeLibpng(const cli::Picture& p, int filters, int level) {
   png_set_write_fn(png, &out, &Append, nullptr);
   if (filters != 0) png_set_filter(png, PNG_FILTER_TYPE_BASE, filters);
   png_set_compression_level(png, level);
+  png_set_compression_strategy(png, strategy);
   png_set_IHDR(png, info, static_cast<png_uint_32>(p.width), static_cast<png_uint_32>(p.height), 8,
                p.channels == 4 ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -81,7 +83,7 @@ size_t EncodeLibpng(const cli::Picture& p, int filters, int level) {
   return out.size();
 }
 
-void BM_Libpng(benchmark::State& state, int filters, int level) {
+void BM_Libpng(benchmark::State& state, int filters, int level, int strategy = Z_FILTERED) {
   const auto& set = Set(static_cast<int>(state.range(0)));
   if (set.empty()) {
     state.SkipWithError("no corpus pictures (set QELEMF_BENCH_CORPUS)");
@@ -90,7 +92,7 @@ void BM_Libpng(benchmark::State& state, int filters, int level) {
   size_t bytes = 0;
   for (auto _ : state) {
     bytes = 0;
-    for (const auto& p : set) bytes += EncodeLibpng(p, filters, level);
+    for (const auto& p : set) bytes += EncodeLibpng(p, filters, level, strategy);
   }
   state.counters["png_bytes"] = static_cast<double>(bytes);
 }
@@ -100,6 +102,10 @@ BENCHMARK_CAPTURE(BM_Libpng, up_z6_chosen, PNG_FILTER_UP, 6)->Arg(96)->Arg(300)-
 BENCHMARK_CAPTURE(BM_Libpng, none_z6, PNG_FILTER_NONE, 6)->Arg(96)->Arg(300)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Libpng, up_z1, PNG_FILTER_UP, 1)->Arg(96)->Arg(300)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Libpng, up_z3, PNG_FILTER_UP, 3)->Arg(96)->Arg(300)->Unit(benchmark::kMillisecond);
+// Run-length matches only: metafile renderings are mostly runs of one colour and rows repeating the
+// one above (which the Up filter turns into runs of zeros).
+BENCHMARK_CAPTURE(BM_Libpng, up_z6_rle, PNG_FILTER_UP, 6, Z_RLE)->Arg(96)->Arg(300)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Libpng, up_z1_rle, PNG_FILTER_UP, 1, Z_RLE)->Arg(96)->Arg(300)->Unit(benchmark::kMillisecond);
 
 #if defined(QELEMF_BENCH_SPNG)
 size_t EncodeSpng(const cli::Picture& p, int filter_choice, int level) {
