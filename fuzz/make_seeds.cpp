@@ -1,5 +1,6 @@
 // fuzz_make_seeds DIR: writes small EMF and WMF files that reach each record family, as starting
 // points for the fuzz targets (each with an option byte appended). A tool, not part of the product.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -142,6 +143,67 @@ int main(int argc, char** argv) {
     placeable.bottom = 90;
     placeable.units_per_inch = 576;
     Write(dir, "wmf-stretchdib.wmf", w.Finish(placeable), 9);
+  }
+  // Text with the pinned fonts: faces of several charsets, escapement, spacing arrays, and each text
+  // record kind, so the fuzzer starts from runs that reach glyphs of a selected font.
+  {
+    struct Face {
+      const char* face;
+      uint8_t charset;
+      int32_t escapement;
+    };
+    const Face faces[] = {{"Arial", 0, 0},     {"Times New Roman", 161, 450}, {"Courier New", 177, 2700},
+                          {"Symbol", 2, 0},    {"Wingdings", 2, 900},         {"MS Gothic", 128, 0}};
+    uint8_t option = 16;
+    for (const Face& f : faces) {
+      EmfWriter w(frame, bounds);
+      EmfWriter::Font font;
+      font.height = -14;
+      font.escapement = f.escapement;
+      font.orientation = f.escapement;
+      font.charset = f.charset;
+      font.underline = 1;
+      font.face = f.face;
+      const int32_t dx[] = {7, 8, 9, 6, 7};
+      const uint32_t text_a = 0x74736554u;  // "Test"
+      w.ExtCreateFontIndirectW(1, font).Select(1).SetTextAlign(TA_BASELINE | TA_CENTER).SetTextColor(RGB(0, 0, 200))
+          .ExtTextOutW(5, 30, ETO_OPAQUE | ETO_CLIPPED, RECTL{2, 2, 60, 40}, "Fuzzy", dx)
+          .SetTextAlign(TA_UPDATECP).ExtTextOutW(5, 45, 0, RECTL{0, 0, 0, 0}, "Ab", {})
+          .Record(EMR_SMALLTEXTOUT, {10, 20, 4, 0x300, 1, 0, 0, text_a})
+          .Record(EMR_EXTTEXTOUTA, {0, 0, 75, 56, 1, 0, 0, 3, 12, 5, 76, ETO_CLIPPED, 0, 0, 70, 50, 84,
+                                    text_a, 0x21, 7, 7, 7, 7, 7})
+          .Record(EMR_POLYTEXTOUTW, {0, 0, 75, 56, 1, 0, 0, 2,
+                                     4, 10, 3, 120, 0, 0, 0, 0, 0, 128,
+                                     4, 30, 3, 140, ETO_OPAQUE, 1, 1, 40, 40, 148,
+                                     0x00620061u, 0x00000063u, 5, 6, 7,
+                                     0x00790078u, 0x0000007Au, 8, 8, 8})
+          .Delete(1);
+      Write(dir, std::string("emf-text-") + std::to_string(option) + ".emf", w.Finish(), option);
+      option = static_cast<uint8_t>(option + 41);
+    }
+  }
+  {
+    WmfWriter w;
+    std::vector<uint8_t> font(50, 0);
+    font[0] = 0xF2;  // height -14
+    font[1] = 0xFF;
+    font[4] = 0x84;  // escapement 900
+    font[5] = 0x03;
+    font[8] = 0x90;  // weight 400
+    font[9] = 0x01;
+    font[14] = 161;  // Greek charset
+    const char face[] = "Times New Roman";
+    std::copy(face, face + sizeof face - 1, font.begin() + 18);
+    const uint8_t text_out[] = {5, 0, 'H', 'e', 'l', 'l', 'o', 0, 20, 0, 5, 0};
+    const uint8_t ext_text_out[] = {40, 0, 5, 0, 3, 0, ETO_OPAQUE, 0, 1, 0, 1, 0, 60, 0, 50, 0,
+                                    0xE1, 0xE2, 0xE3, 0, 9, 0, 9, 0, 9, 0};
+    w.SetWindowExt(100, 80).SetMapMode(MM_ANISOTROPIC).RecordBytes(0x02FB, font).SelectObject(0)
+        .RecordBytes(0x0521, text_out).RecordBytes(0x0A32, ext_text_out);
+    WmfWriter::Placeable placeable;
+    placeable.right = 100;
+    placeable.bottom = 80;
+    placeable.units_per_inch = 576;
+    Write(dir, "wmf-text.wmf", w.Finish(placeable), 0);
   }
   return 0;
 }
