@@ -21,6 +21,10 @@ inline constexpr size_t kMaxBitmapBytes = size_t{256} << 20;
 // stream cannot then claim gigabytes. libjpeg's own working memory is held to the same byte count.
 inline constexpr int32_t kMaxDecodedImageDimension = kMaxBitmapDimension;
 inline constexpr size_t kMaxDecodedImagePixels = kMaxBitmapBytes / 4;
+// Scans one progressive JPEG may hold. Each scan walks every block of the picture again, so a stream
+// repeating a few-byte scan costs a full pass per 16 bytes (minutes for 100 KB); encoders write 6 to
+// about 20 scans (a complete successive-approximation script per component stays well under this).
+inline constexpr int kMaxJpegScans = 100;
 
 // SaveDC nesting. Metafiles may save without restoring; each level copies the DC state and clip.
 inline constexpr int kMaxSaveDepth = 1024;

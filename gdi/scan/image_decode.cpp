@@ -31,12 +31,20 @@ struct JpegError {
   std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
 }
 void JpegQuiet(j_common_ptr, int) {}  // warnings (a truncated stream is padded) are not reported
+// Called between rows while the scans are read: a stream with more scans than any encoder writes is
+// refused before it can spend a pass over the whole picture on each.
+void JpegScanLimit(j_common_ptr cinfo) {
+  if (cinfo->is_decompressor && reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxJpegScans) {
+    JpegFail(cinfo);
+  }
+}
 
 struct JpegJob {
   const uint8_t* data = nullptr;
   size_t size = 0;
   jpeg_decompress_struct cinfo{};
   JpegError error{};
+  jpeg_progress_mgr progress{};
   bool created = false;
   uint8_t* rows = nullptr;   // malloc'd: width * height * 3, so a jump out leaves nothing to destruct
   uint32_t width = 0, height = 0;
@@ -59,6 +67,8 @@ bool RunJpeg(JpegJob* job) {
   jpeg_create_decompress(&job->cinfo);
   job->created = true;
   job->cinfo.mem->max_memory_to_use = static_cast<long>(kMaxBitmapBytes);
+  job->progress.progress_monitor = JpegScanLimit;
+  job->cinfo.progress = &job->progress;
   jpeg_mem_src(&job->cinfo, job->data, static_cast<unsigned long>(job->size));
   if (jpeg_read_header(&job->cinfo, TRUE) != JPEG_HEADER_OK) {
     job->fail = ImageDecodeFail::kBadData;
