@@ -78,9 +78,10 @@ inline constexpr int64_t kMaxRoundCornerExtent = int64_t{1} << 22;
 
 // Text. Realised fonts kept for reuse (each holds an open FreeType face and its glyph cache), and the
 // coverage bytes one realised font may cache (its advances and glyph indices have the same ceiling):
-// 4 MiB is a few thousand glyphs at sizes documents use; past it glyphs are rendered each time. One glyph bitmap may hold at most 16 Mi coverage bytes (4096 x 4096); larger
-// glyphs (the platform goes up to 65535 pixels per em) are only rendered clipped to a box the caller
-// needs, so a file's huge font costs what the canvas shows.
+// 4 MiB is a few thousand glyphs at sizes documents use; past it glyphs are rendered each time. A
+// glyph the cache could not hold whole (the platform goes up to 65535 pixels per em) is only rendered
+// clipped to the box the caller shows, at most 16 Mi coverage bytes (4096 x 4096) a box, so a file's
+// huge font costs what the canvas shows.
 inline constexpr size_t kMaxRealizedFonts = 64;
 inline constexpr size_t kMaxGlyphCacheBytes = size_t{4} << 20;
 inline constexpr size_t kMaxGlyphBitmapBytes = size_t{1} << 24;

@@ -531,7 +531,10 @@ bool FtFont::RenderLocked(GlyphBitmap* out, const RECT* box) const {
   out->top = static_cast<int32_t>(top);
   out->width = static_cast<int32_t>(width);
   out->height = static_cast<int32_t>(height);
-  if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > kMaxGlyphBitmapBytes) {
+  // A whole glyph the cache could not keep would be rendered again at every use, mostly off the
+  // canvas; such a glyph is only rendered clipped to the box its caller shows.
+  const uint64_t limit = box ? kMaxGlyphBitmapBytes : kMaxGlyphCacheBytes;
+  if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > limit) {
     out->oversize = true;
     return true;
   }

@@ -48,7 +48,7 @@ struct GlyphBitmap {
   int32_t height = 0;
   uint8_t max_level = 1;          // full coverage; 1 when aliased
   std::vector<uint8_t> coverage;  // width * height values in 0..max_level; empty for a blank glyph
-  // The glyph's full bitmap would pass kMaxGlyphBitmapBytes: left/top/width/height still give its
+  // The glyph's full bitmap would pass kMaxGlyphCacheBytes: left/top/width/height still give its
   // extent, coverage is empty, and RealizedFont::GlyphInBox renders the part a caller can show.
   bool oversize = false;
 };
