@@ -67,6 +67,17 @@ class TextFrame {
     if (!advanced_) return std::fabs(m_.m22);
     return std::hypot(m_.m11 * logical_up_.x + m_.m21 * logical_up_.y, m_.m12 * logical_up_.x + m_.m22 * logical_up_.y);
   }
+  // Device pixels a logical distance along an unturned baseline covers when the mapping neither
+  // turns nor shears: the distance goes through the whole mapping as a point, offset included, and
+  // the rounded image of the run's start is taken off (measured under Wine over frames with
+  // fractional device offsets, scales 0.5 to 3 and mirrored axes: every glyph column lands there,
+  // where scaling the distance alone puts a third of them a pixel off). Elsewhere the scaled length.
+  bool PointMapped() const { return m_.m12 == 0 && m_.m21 == 0 && logical_base_.y == 0 && logical_base_.x == 1; }
+  double Along(double logical) const {
+    if (!PointMapped()) return logical * AlongScale();
+    const double moved = static_cast<double>(Round(m_.m11 * logical + m_.dx)) - static_cast<double>(Round(m_.dx));
+    return m_.m11 < 0 ? -moved : moved;
+  }
   // Device vector of a device distance along the baseline.
   Vec Device(double along) const { return {base_.x * along, base_.y * along}; }
   Vec Down(double d) const { return {down_.x * d, down_.y * d}; }
@@ -190,7 +201,7 @@ bool DrawText(Dc& dc, int x, int y, UINT options, const RECT* rect, const char16
   double device_along = 0, logical_along = 0, logical_up = 0, measured_along = 0;
   const bool upright = std::fabs(frame.base().x - 1) < 1e-9 && std::fabs(frame.base().y) < 1e-9;
   auto pen = [&]() {
-    const Vec d = frame.Device(device_along + logical_along * along_scale), u = frame.Down(-logical_up * up_scale);
+    const Vec d = frame.Device(device_along + frame.Along(logical_along)), u = frame.Down(-logical_up * up_scale);
     return Vec{d.x + u.x, d.y + u.y};
   };
   for (size_t i = 0; i < count; ++i) {
@@ -198,11 +209,10 @@ bool DrawText(Dc& dc, int x, int y, UINT options, const RECT* rect, const char16
     glyphs[i] = (options & ETO_GLYPH_INDEX) ? static_cast<uint16_t>(text[i]) : font->GlyphIndex(text[i]);
     if (dx != nullptr) {
       const INT w = pdy ? dx[2 * i] : dx[i];
-      if (compatible) {
+      if (compatible || frame.PointMapped()) {
         logical_along += w;
       } else {
-        // GM_ADVANCED turns each width into whole device pixels on its own (measured: widths 9, 8,
-        // 5, 9 at a 0.75 world scale make a 24-pixel run, not 23).
+        // A turning GM_ADVANCED mapping turns each width into whole device pixels on its own.
         device_along += Round(w * along_scale);
       }
       if (pdy) logical_up += dx[2 * i + 1];

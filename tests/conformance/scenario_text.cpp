@@ -591,8 +591,66 @@ void AddWmfText(std::vector<Scenario>& out) {
 
 }  // namespace
 
+// Width arrays played into a rectangle of another size from a frame that does not start at 0: the
+// frame mapping then has a fractional device offset, and the glyph columns show how each width
+// reaches the device (as a point through the whole mapping, or only scaled).
+void AddEmfTextPlacement(std::vector<Scenario>& out) {
+  struct PlacementCase {
+    const char* name;
+    int32_t frame_left, frame_top;  // 0.01 mm
+    double scale;                   // playback rectangle / frame pixels
+    uint32_t graphics_mode;
+    int mirror;                     // 0 none, 1 window y extent negative, 2 window x extent negative
+  };
+  static const PlacementCase kCases[] = {
+      {"emf_text_place_offset13_075", 13, 6, 0.75, GM_COMPATIBLE, 0},
+      {"emf_text_place_offset13_130", 13, 6, 1.3, GM_COMPATIBLE, 0},
+      {"emf_text_place_offset271_270", 271, 135, 2.7, GM_COMPATIBLE, 0},
+      {"emf_text_place_offset13_130_advanced", 13, 6, 1.3, GM_ADVANCED, 0},
+      {"emf_text_place_offset1000_075_flip_y", 1000, 500, 0.75, GM_COMPATIBLE, 1},
+      {"emf_text_place_offset13_075_mirror_x", 13, 6, 0.75, GM_COMPATIBLE, 2},
+      {"emf_text_place_offset13_150_mirror_x_advanced", 13, 6, 1.5, GM_ADVANCED, 2},
+  };
+  constexpr int32_t kW = 80, kH = 20;  // frame size in reference pixels
+  for (const PlacementCase& c : kCases) {
+    Scenario s;
+    s.name = c.name;
+    const int32_t w = static_cast<int32_t>(kW * c.scale + 0.5), h = static_cast<int32_t>(kH * c.scale + 0.5);
+    s.canvas = Rgb24(w + 2, h + 2);
+    s.play_rect = RECT{1, 1, 1 + w, 1 + h};
+    s.emf = [c] {
+      const RECTL frame{c.frame_left, c.frame_top, c.frame_left + kW * 27100 / 1024, c.frame_top + kH * 20300 / 768};
+      test::EmfWriter e(frame, RECTL{0, 0, 0, 0});
+      const int32_t fx = c.frame_left * 1024 / 27100, fy = c.frame_top * 768 / 20300;
+      int32_t x = fx + 2, y = fy + 15;
+      if (c.mirror != 0) e.SetMapMode(MM_ANISOTROPIC).SetViewportExt(1, 1);
+      if (c.mirror == 1) {
+        e.SetWindowExt(1, -1).SetWindowOrg(0, 2 * fy + kH);
+        y = fy + kH - 15;
+      } else if (c.mirror == 2) {
+        e.SetWindowExt(-1, 1).SetWindowOrg(2 * fx + kW, 0);
+        // Upright text still runs right on the device; mirrored GM_ADVANCED text runs left.
+        x = c.graphics_mode == GM_ADVANCED ? fx + 2 : fx + kW - 2;
+      }
+      test::EmfWriter::Font font;
+      font.height = -12;
+      font.face = "Liberation Mono";
+      font.quality = kNonAntialiasedQuality;
+      e.SetTextColor(kBlue).SetBkMode(TRANSPARENT);
+      e.ExtCreateFontIndirectW(1, font).Select(1).SetTextAlign(TA_LEFT | TA_BASELINE);
+      static const int32_t kDx[] = {9, 10, 11, 7, 13, 8, 9};
+      e.ExtTextOutW(x, y, 0, RECTL{0, 0, 0, 0}, "|||||||", kDx, c.graphics_mode);
+      e.SelectStock(SYSTEM_FONT);
+      e.Delete(1);
+      return e.Finish();
+    };
+    out.push_back(std::move(s));
+  }
+}
+
 void AddTextScenarios(std::vector<Scenario>& out) {
   AddMoreDirect(out);
+  AddEmfTextPlacement(out);
   AddEmfRecords(out);
   AddWmfText(out);
 
