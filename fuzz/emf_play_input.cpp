@@ -1,5 +1,6 @@
-// The fuzz_emf_play input: a stranger's bytes through SetEnhMetaFileBits and PlayEnhMetaFile into a
-// DIB section. The option byte picks the depth, the surface size and where the frame lands.
+// The fuzz_emf_play input: a stranger's bytes through SetEnhMetaFileBits (or, for a WMF,
+// SetWinMetaFileBits) and PlayEnhMetaFile into a DIB section. The option byte picks the depth, the
+// surface size and where the frame lands.
 #include <vector>
 
 #include "fuzz/fuzz_common.h"
@@ -44,6 +45,13 @@ PlayOptions PlayOptionsFromByte(uint8_t option) {
 bool PlayEmfBytes(const uint8_t* bytes, size_t size, const PlayOptions& options) {
   if (size > UINT32_MAX) return false;
   HENHMETAFILE emf = SetEnhMetaFileBits(static_cast<UINT>(size), bytes);
+  if (emf == nullptr) {
+    // Not an EMF: a WMF (its placeable header skipped) goes through the conversion and plays the same
+    // way, without the plug-in's canvas around it.
+    const bool placeable = size >= 22 && bytes[0] == 0xD7 && bytes[1] == 0xCD && bytes[2] == 0xC6 && bytes[3] == 0x9A;
+    const size_t skip = placeable ? 22 : 0;
+    emf = SetWinMetaFileBits(static_cast<UINT>(size - skip), bytes + skip, nullptr, nullptr);
+  }
   if (emf == nullptr) return false;
 
   ENHMETAHEADER header{};
