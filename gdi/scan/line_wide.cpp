@@ -466,38 +466,66 @@ class WideStroke {
     return has_outline_ ? std::max(e, outline_.end_row()) : e;
   }
 
-  // Merged, sorted spans of row y; rows must be asked for in increasing order.
+  // Merged, sorted spans of row y within the visible columns; rows must be asked for in increasing
+  // order.
   size_t Row(int64_t y, const Interval** out) {
-    size_t kept = 0;
-    for (size_t i = 0; i < active_count_; ++i) {
-      if (active_[i]->y1 > y) active_[kept++] = active_[i];
-    }
-    active_count_ = kept;
     while (next_ < count_ && parts_[next_].y0 <= y) {
       Part* p = &parts_[next_++];
       if (p->y1 > y) active_[active_count_++] = p;
     }
+    // Only the visible columns are kept: a pen far wider than the canvas covers each row many
+    // times over, and once one span covers them all the others cannot change a pixel.
+    const int64_t vl = visible_.left, vr = visible_.right;
     size_t n = 0;
-    for (size_t i = 0; i < active_count_; ++i) {
+    auto keep = [&](Interval iv) {
+      iv.from = std::max(iv.from, vl);
+      iv.to = std::min(iv.to, vr);
+      if (iv.from >= iv.to) return false;
+      if (iv.from == vl && iv.to == vr) {
+        spans_[0] = iv;
+        n = 1;
+        return true;
+      }
+      spans_[n++] = iv;
+      return false;
+    };
+    // Finished parts leave the list when they are next looked at; the order of the list is free
+    // (spans are sorted below), so a part that covered the row goes first for the next one.
+    for (size_t i = 0; i < active_count_;) {
       const Part& p = *active_[i];
+      if (p.y1 <= y) {
+        active_[i] = active_[--active_count_];
+        continue;
+      }
       Interval iv{};
+      bool crosses = true;
       if (p.disc) {
         if (thin_disc_) {
           iv = Interval{p.cx, p.cx + w_};
         } else {
           const EllipseRow row = disc_.Row(y - p.cy);
-          if (!row.present) continue;
+          crosses = row.present;
           iv = Interval{p.cx + row.outer, p.cx + w_ - row.outer};
         }
-      } else if (!QuadRow(p, y, &iv)) {
-        continue;
+      } else {
+        crosses = QuadRow(p, y, &iv);
       }
-      spans_[n++] = iv;
+      if (crosses && keep(iv)) {
+        std::swap(active_[0], active_[i]);
+        *out = spans_;
+        return 1;
+      }
+      ++i;
     }
     if (has_outline_ && y >= outline_.first_row() && y < outline_.end_row()) {
       const RowSpan* row = nullptr;
       const size_t m = outline_.Row(y, &row);
-      for (size_t i = 0; i < m; ++i) spans_[n++] = row[i];
+      for (size_t i = 0; i < m; ++i) {
+        if (keep(row[i])) {
+          *out = spans_;
+          return 1;
+        }
+      }
     }
     std::sort(spans_, spans_ + n, [](const Interval& a, const Interval& b) { return a.from < b.from; });
     size_t merged = 0;
