@@ -166,7 +166,13 @@ struct RealPen {
   // Geometric styled pens: on/off lengths in device pixels, "on" first; empty for solid pens.
   std::vector<double> dashes;
 
-  WidePen Wide(int rop2) const { return WidePen{device_width, pen.pixel, rop2, cap, join, miter_limit}; }
+  // A geometric pen of a hatched brush strokes with the hatch, its gaps as a hatched brush's.
+  bool hatched = false;
+  RealBrush hatch;
+
+  WidePen Wide(int rop2) const {
+    return WidePen{device_width, pen.pixel, rop2, cap, join, miter_limit, hatched ? &hatch.fill : nullptr};
+  }
 };
 
 // A geometric pen's dash pattern in device pixels (probed with flat caps): the stock styles count in
@@ -243,6 +249,15 @@ void Realise(const Target& t, const Pen* pen, RealPen* out) {
     out->join = join == PS_JOIN_BEVEL ? WideJoin::kBevel : join == PS_JOIN_MITER ? WideJoin::kMiter : WideJoin::kRound;
   }
   out->miter_limit = dc.state.miter_limit;
+  if (pen->extended && pen->IsGeometric() && pen->brush_style == BS_HATCHED) {
+    Brush brush;
+    brush.style = BS_HATCHED;
+    brush.color = pen->color;
+    brush.hatch = pen->brush_hatch;
+    Realise(t, &brush, &out->hatch);
+    out->hatched = true;
+    c.ink = &out->hatch.fill;
+  }
   if (pen->extended && pen->IsGeometric()) {
     GeometricDashes(*pen, out->device_width, &out->dashes);
     // Round and square caps with a stock style: each dash strokes a segment one pen width shorter

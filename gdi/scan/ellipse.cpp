@@ -228,7 +228,7 @@ RasterFail PaintEllipse(const DibSurface& surface, const ClipRects& clip, const 
 
   // Walk the closed figure in drawing order (see EllipseOutline), so that dashes, background gaps and
   // pixels the figure visits twice come out as the platform's.
-  const PixelPainter painter(surface, pen->pixel, pen->bk_pixel, pen->rop2);
+  const PixelPainter painter(surface, pen->pixel, pen->bk_pixel, pen->rop2, pen->ink);
   const bool opaque_gaps = pen->bk_mode == OPAQUE && !dash.solid();
   const int64_t n = outline.quadrant_steps();
   const EllipseStep* steps = outline.frame_steps();

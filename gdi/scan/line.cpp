@@ -238,7 +238,7 @@ RasterFail CosmeticPolyline(const DibSurface& surface, const ClipRects& clip, co
   if (const RasterFail f = CheckPen(pen, &pattern); f != RasterFail::kNone) return f;
   if (pattern.null()) return RasterFail::kNone;
   const ClipBands bands(surface, clip);
-  const PixelPainter painter(surface, pen.pixel, pen.bk_pixel, pen.rop2);
+  const PixelPainter painter(surface, pen.pixel, pen.bk_pixel, pen.rop2, pen.ink);
   const bool opaque = pen.bk_mode == OPAQUE && !pattern.solid();
   uint64_t position = dash ? dash->position : 0;
   for (size_t i = 1; i < count; ++i) {
@@ -266,7 +266,7 @@ RasterFail FramePolygon(const DibSurface& surface, const ClipRects& clip, const 
   if (const RasterFail f = CheckPen(pen, &pattern); f != RasterFail::kNone) return f;
   if (pattern.null()) return RasterFail::kNone;
   const ClipBands bands(surface, clip);
-  const PixelPainter painter(surface, pen.pixel, pen.bk_pixel, pen.rop2);
+  const PixelPainter painter(surface, pen.pixel, pen.bk_pixel, pen.rop2, pen.ink);
   const bool opaque = pen.bk_mode == OPAQUE && !pattern.solid();
   const uint64_t start = dash ? dash->position : 0;
   uint64_t position = start;

@@ -576,8 +576,8 @@ RasterFail StrokeAndFill(const DibSurface& surface, const ClipRects& clip, const
                          size_t figures, size_t total, bool closed, const WidePen& pen, const BrushFill* brush,
                          int brush_rop2, int64_t fill_top, int64_t fill_bottom, FillRow fill_row) {
   const ClipBands bands(surface, clip);
-  const BrushFill ink{BrushFill::Kind::kSolid, pen.pixel, nullptr, nullptr, 0, 0, 0, 0};
-  SpanPainter stroke_painter(surface, bands, ink, pen.rop2);
+  const BrushFill solid{BrushFill::Kind::kSolid, pen.pixel, nullptr, nullptr, 0, 0, 0, 0};
+  SpanPainter stroke_painter(surface, bands, pen.ink ? *pen.ink : solid, pen.rop2);
   const BrushFill none{BrushFill::Kind::kNull, 0, nullptr, nullptr, 0, 0, 0, 0};
   SpanPainter fill_painter(surface, bands, brush ? *brush : none, brush_rop2);
   if (!stroke_painter.active() && !fill_painter.active()) return RasterFail::kNone;

@@ -35,6 +35,7 @@ struct CosmeticPen {
   int bk_mode = 0;           // OPAQUE (2) paints style gaps with bk_pixel; TRANSPARENT (1) skips them.
                              //   ExtCreatePen pens never fill gaps under Wine: pass TRANSPARENT.
   uint32_t bk_pixel = 0;
+  const BrushFill* ink = nullptr;  // a hatched geometric pen's pattern, tiled from the brush origin
 };
 
 // Where a styled line is inside its dash pattern. It carries from one segment of a polyline to the
@@ -77,6 +78,9 @@ struct WidePen {
   WideCap cap = WideCap::kRound;
   WideJoin join = WideJoin::kRound;
   double miter_limit = 10.0;   // the DC's SetMiterLimit value (miter length over pen width)
+  // The stroke's paint when it is not the solid pixel (a hatched geometric pen), tiled from the
+  // brush origin as a brush is; owned by the caller.
+  const BrushFill* ink = nullptr;
 };
 
 // Stroke through count points (closed: back to the first) with a wide pen: segment parallelograms,

@@ -201,11 +201,25 @@ void SpanPainter::Run(int32_t y, int32_t x0, int32_t x1) {
   }
 }
 
-PixelPainter::PixelPainter(const DibSurface& surface, uint32_t pen_pixel, uint32_t bk_pixel, int rop2)
-    : surface_(surface) {
-  const uint32_t mask = PixelMaskFor(surface.bit_count);
-  pen_op_ = MakeRop2(rop2, pen_pixel, mask);
-  bk_op_ = MakeRop2(rop2, bk_pixel, mask);
+PixelPainter::PixelPainter(const DibSurface& surface, uint32_t pen_pixel, uint32_t bk_pixel, int rop2,
+                           const BrushFill* ink)
+    : surface_(surface), rop2_(rop2) {
+  pixel_mask_ = PixelMaskFor(surface.bit_count);
+  pen_op_ = MakeRop2(rop2, pen_pixel, pixel_mask_);
+  bk_op_ = MakeRop2(rop2, bk_pixel, pixel_mask_);
+  if (ink != nullptr && ink->kind == BrushFill::Kind::kPattern && ink->pattern != nullptr && ink->pattern_width > 0 &&
+      ink->pattern_height > 0) {
+    ink_ = ink;
+  }
+}
+
+void PixelPainter::WriteInk(uint8_t* row, int32_t x, int32_t y) const {
+  const BrushFill& b = *ink_;
+  const size_t at = static_cast<size_t>(WrapIndex(static_cast<int64_t>(y) - b.origin_y, b.pattern_height)) *
+                        static_cast<size_t>(b.pattern_width) +
+                    static_cast<size_t>(WrapIndex(static_cast<int64_t>(x) - b.origin_x, b.pattern_width));
+  if (b.opaque != nullptr && b.opaque[at] == 0) return;
+  Write(row, x, MakeRop2(rop2_, b.pattern[at], pixel_mask_));
 }
 
 void PixelPainter::Write(uint8_t* row, int32_t x, Rop2Op op) const {

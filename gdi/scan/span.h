@@ -60,19 +60,30 @@ class SpanPainter {
 // The caller feeds pixels already known to lie inside one clip rectangle.
 class PixelPainter {
  public:
-  PixelPainter(const DibSurface& surface, uint32_t pen_pixel, uint32_t bk_pixel, int rop2);
+  // ink, when given, paints the pen's pixels from its pattern instead of pen_pixel (a hatched
+  // geometric pen one pixel wide); it must outlive the painter.
+  PixelPainter(const DibSurface& surface, uint32_t pen_pixel, uint32_t bk_pixel, int rop2,
+               const BrushFill* ink = nullptr);
 
   void Plot(int32_t x, int32_t y, bool background) const {
     uint8_t* row = surface_.top_row + static_cast<ptrdiff_t>(y) * surface_.row_step;
+    if (ink_ != nullptr && !background) {
+      WriteInk(row, x, y);
+      return;
+    }
     Write(row, x, background ? bk_op_ : pen_op_);
   }
 
  private:
   void Write(uint8_t* row, int32_t x, Rop2Op op) const;
+  void WriteInk(uint8_t* row, int32_t x, int32_t y) const;
 
   const DibSurface& surface_;
   Rop2Op pen_op_;
   Rop2Op bk_op_;
+  const BrushFill* ink_ = nullptr;
+  int rop2_ = 0;
+  uint32_t pixel_mask_ = 0;
 };
 
 // Solid runs of one depth, shared with the ellipse and rectangle code: [x0, x1) of one row, inside the

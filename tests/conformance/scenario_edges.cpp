@@ -121,6 +121,51 @@ void ArcTos(HDC dc, Log& log, int pen_width, uint32_t seed) {
   DeleteObject(pen);
 }
 
+// Geometric pens of hatched and user-styled brushes on lines, a polyline, a rectangle and an ellipse
+// over a grey ground, each case in its own band.
+struct GeometricPenCase {
+  const char* name;
+  DWORD style;
+  DWORD width;
+  UINT hatch;  // BS_HATCHED with this hatch when below 99, else BS_SOLID
+  std::vector<DWORD> dashes;
+  int bk_mode;
+};
+
+void GeometricPens(HDC dc, Log& log, const GeometricPenCase& c) {
+  HBRUSH ground = CreateSolidBrush(RGB(180, 180, 180));
+  HGDIOBJ old_ground = SelectObject(dc, ground);
+  PatBlt(dc, 0, 0, kW, kH, PATCOPY);
+  SelectObject(dc, old_ground);
+  DeleteObject(ground);
+  SetBkMode(dc, c.bk_mode);
+  SetBkColor(dc, RGB(250, 220, 40));
+  const LOGBRUSH lb{static_cast<UINT>(c.hatch < 99 ? BS_HATCHED : BS_SOLID), RGB(20, 40, 200), c.hatch < 99 ? c.hatch : 0};
+  HPEN pen = ExtCreatePen(PS_GEOMETRIC | c.style, c.width, &lb, static_cast<DWORD>(c.dashes.size()),
+                          c.dashes.empty() ? nullptr : c.dashes.data());
+  log.Add("created", pen != nullptr);
+  if (!pen) return;
+  HBRUSH fill = CreateSolidBrush(RGB(240, 240, 240));
+  HGDIOBJ old_pen = SelectObject(dc, pen);
+  HGDIOBJ old_brush = SelectObject(dc, fill);
+  MoveToEx(dc, 4, 6, nullptr);
+  LineTo(dc, 150, 6);
+  MoveToEx(dc, 150, 14, nullptr);
+  LineTo(dc, 4, 14);
+  MoveToEx(dc, 6, 22, nullptr);
+  LineTo(dc, 6, 110);
+  MoveToEx(dc, 14, 110, nullptr);
+  LineTo(dc, 40, 24);
+  const POINT zig[] = {{50, 24}, {90, 30}, {60, 44}, {110, 50}, {150, 24}};
+  Polyline(dc, zig, 5);
+  Rectangle(dc, 50, 60, 97, 110);
+  Ellipse(dc, 104, 60, 152, 112);
+  SelectObject(dc, old_brush);
+  SelectObject(dc, old_pen);
+  DeleteObject(fill);
+  DeleteObject(pen);
+}
+
 }  // namespace
 
 void AddEdgeScenarios(std::vector<Scenario>& out) {
@@ -140,6 +185,21 @@ void AddEdgeScenarios(std::vector<Scenario>& out) {
     Add(out, "edges_pies_insideframe" + suffix,
         [dir](HDC dc, Log& log) { RandomArcs(dc, log, ArcKind::kPie, dir, 34, 4, PS_INSIDEFRAME); });
   }
+  static const GeometricPenCase kPens[] = {
+      {"hatch_cross_w5", PS_SOLID | PS_ENDCAP_FLAT, 5, HS_CROSS, {}, TRANSPARENT},
+      {"hatch_diag_w4_opaque", PS_SOLID, 4, HS_DIAGCROSS, {}, OPAQUE},
+      {"hatch_bdiag_w2_square", PS_SOLID | PS_ENDCAP_SQUARE | PS_JOIN_MITER, 2, HS_BDIAGONAL, {}, OPAQUE},
+      {"hatch_horizontal_w7_bevel", PS_SOLID | PS_JOIN_BEVEL, 7, HS_HORIZONTAL, {}, TRANSPARENT},
+      {"hatch_vertical_w1", PS_SOLID, 1, HS_VERTICAL, {}, OPAQUE},
+      {"hatch_fdiag_dash_w3", PS_DASH | PS_ENDCAP_FLAT, 3, HS_FDIAGONAL, {}, OPAQUE},
+      {"user_3_2_w2", PS_USERSTYLE | PS_ENDCAP_FLAT, 2, 99, {3, 2}, OPAQUE},
+      {"user_5_3_1_3_w3", PS_USERSTYLE | PS_ENDCAP_FLAT, 3, 99, {5, 3, 1, 3}, TRANSPARENT},
+      {"user_4_4_w4_round", PS_USERSTYLE, 4, 99, {4, 4}, OPAQUE},
+      {"user_7_2_3_w2_square", PS_USERSTYLE | PS_ENDCAP_SQUARE, 2, 99, {7, 2, 3}, OPAQUE},
+      {"user_hatch_6_3_w5", PS_USERSTYLE | PS_ENDCAP_FLAT, 5, HS_CROSS, {6, 3}, OPAQUE},
+  };
+  for (const GeometricPenCase& c : kPens)
+    Add(out, std::string("edges_geometric_") + c.name, [&c](HDC dc, Log& log) { GeometricPens(dc, log, c); });
   Add(out, "edges_arcto_thin", [](HDC dc, Log& log) { ArcTos(dc, log, 1, 41); });
   Add(out, "edges_arcto_wide", [](HDC dc, Log& log) { ArcTos(dc, log, 5, 42); });
   Add(out, "edges_bezier_random", [](HDC dc, Log& log) { RandomBeziers(dc, log, false, 21); });
