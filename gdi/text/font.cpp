@@ -278,10 +278,23 @@ std::shared_ptr<FtFont> FtFont::Make(const FontRequest& request) {
   const double glyph_scale =
       advanced ? (x_axis > 0 ? std::fabs(m.m11 * m.m22 - m.m12 * m.m21) / x_axis : 0) : std::fabs(m.m22);
 
+  // Faces that ask for whole pixels per em (head flags bit 3: all the pinned ones) are measured and
+  // hinted at a whole size. A positive lfHeight asks for the cell: the em is then the largest whole
+  // size whose rounded cell still fits the height asked for (Arial 14 -> 12 px, 33 -> 29 px).
+  const auto* head = static_cast<const TT_Header*>(FT_Get_Sfnt_Table(face, FT_SFNT_HEAD));
+  const bool whole_ppem = head && (head->Flags & 8);
+  const double cell_units = win_ascent + win_descent;
   auto em_for = [&](double scale) {
     const double h = lf.lfHeight == 0 ? kDefaultCellHeight : std::fabs(static_cast<double>(lf.lfHeight));
     const double device = std::trunc(h * scale);
-    return lf.lfHeight < 0 ? device : device * upem / (win_ascent + win_descent);
+    if (lf.lfHeight < 0) return device;
+    const double exact = device * upem / cell_units;
+    if (!whole_ppem || !std::isfinite(exact) || exact >= kMaxPixelsPerEm) return exact;
+    double em = std::max(1.0, std::floor(exact));
+    auto cell = [&](double e) { return std::floor(e * cell_units / upem + 0.5); };
+    while (cell(em + 1) <= device) em += 1;
+    while (em > 1 && cell(em) > device) em -= 1;
+    return em;
   };
   double metric_em = em_for(metric_scale);
   double glyph_em = em_for(glyph_scale);
@@ -289,17 +302,19 @@ std::shared_ptr<FtFont> FtFont::Make(const FontRequest& request) {
       !std::isfinite(glyph_em)) {
     metric_em = glyph_em = 1;
   }
-  // Faces that ask for whole pixels per em (head flags bit 3: all the pinned ones) are measured at
-  // the rounded size, as FreeType scales them.
-  const double exact_metric_em = metric_em;
-  const auto* head = static_cast<const TT_Header*>(FT_Get_Sfnt_Table(face, FT_SFNT_HEAD));
-  if (head && (head->Flags & 8)) metric_em = std::max(1.0, std::floor(metric_em + 0.5));
+  if (whole_ppem) metric_em = std::max(1.0, std::floor(metric_em + 0.5));
   const double metric_unit = metric_em / upem;  // device pixels per font unit
-  auto scaled = [&](double units) { return RoundHalfUp(units * metric_unit); };
+  // Font units go to pixels through a 16.16 pixels-per-unit factor, each product rounded: that is
+  // what makes Caladea's exact halves (1050 units at 10 px = 10.5) come out as 10.
+  const int64_t unit_fixed = std::llround(metric_em * 65536.0 / upem);
+  auto scaled = [&](double units) {
+    const double v = std::round(units) * static_cast<double>(unit_fixed) / 65536.0;
+    return v < 0 ? -RoundHalfUp(-v) : RoundHalfUp(v);
+  };
 
   // Natural average width decides lfWidth's stretch.
   const double avg_units = os2 && os2->version != 0xFFFF && os2->xAvgCharWidth > 0 ? os2->xAvgCharWidth : upem / 2;
-  const LONG natural_avg = std::max<LONG>(1, RoundHalfUp(avg_units * metric_unit));
+  const LONG natural_avg = std::max<LONG>(1, scaled(avg_units));
   double x_stretch = 1;
   if (lf.lfWidth != 0) x_stretch = std::fabs(static_cast<double>(lf.lfWidth)) / natural_avg;
   if (!std::isfinite(x_stretch) || x_stretch * glyph_em >= kMaxPixelsPerEm) x_stretch = 1;
@@ -308,13 +323,14 @@ std::shared_ptr<FtFont> FtFont::Make(const FontRequest& request) {
   tm.tmAscent = scaled(win_ascent);
   tm.tmDescent = scaled(win_descent);
   tm.tmHeight = tm.tmAscent + tm.tmDescent;
-  // The leading inside the cell scales with the em before it is rounded to whole pixels.
+  // The leading inside the cell is what the cell holds beyond the em.
   // Faces whose Windows ascent and descent fall short of the em (Webdings) report it negative.
-  tm.tmInternalLeading = RoundHalfUp((win_ascent + win_descent - upem) * exact_metric_em / upem);
+  tm.tmInternalLeading = scaled(win_ascent + win_descent - upem);
   double line_gap = hhea ? hhea->Line_Gap - ((win_ascent + win_descent) - (hhea->Ascender - hhea->Descender)) : 0;
   tm.tmExternalLeading = std::max<LONG>(0, scaled(line_gap));
   tm.tmAveCharWidth = lf.lfWidth != 0 ? std::labs(lf.lfWidth) : natural_avg;
-  tm.tmMaxCharWidth = RoundHalfUp((face->bbox.xMax - face->bbox.xMin) * metric_unit * x_stretch);
+  tm.tmMaxCharWidth = x_stretch == 1 ? scaled(face->bbox.xMax - face->bbox.xMin)
+                                     : RoundHalfUp((face->bbox.xMax - face->bbox.xMin) * metric_unit * x_stretch);
   if (choice.synthetic_bold) {  // emboldening widens every glyph by a pixel
     tm.tmAveCharWidth += 1;
     tm.tmMaxCharWidth += 1;

@@ -6,6 +6,8 @@
 //   font_probe families  every family EnumFontFamiliesExW lists, with its type and charsets
 //   font_probe raster    raster faces over sizes, styles and precisions, and the stock fonts
 //   font_probe pixels    a hash and grey-level count of one line of text per quality setting
+//   font_probe metrics   outline faces over lfHeight -100..100: cell metrics, the printable ASCII
+//                        widths and the extent of the whole run
 // Draws into a memory DC only; every object it makes is deleted before it moves on.
 #include <cstdint>
 #include <cstdio>
@@ -417,6 +419,48 @@ void Pixels(HDC dc) {
   DeleteObject(bitmap);
 }
 
+// Cell metrics and advances of the outline faces over many sizes, plain and through a world
+// transform (GM_ADVANCED) and lfWidth, so size rounding and hinted advances can be compared.
+void Metrics(HDC dc) {
+  const char16_t* kFaces[] = {u"Arial", u"Times New Roman", u"Courier New", u"Calibri",
+                              u"Cambria", u"Tahoma", u"Symbol", u"MS UI Gothic"};
+  std::vector<LONG> heights;
+  for (LONG h = 6; h <= 100; h += (h < 40 ? 1 : 3)) {
+    heights.push_back(-h);
+    heights.push_back(h);
+  }
+  WCHAR ascii[95];
+  for (int i = 0; i < 95; ++i) ascii[i] = static_cast<WCHAR>(32 + i);
+  for (const char16_t* face : kFaces) {
+    for (LONG height : heights) {
+      LOGFONTW lf{};
+      lf.lfHeight = height;
+      lf.lfWeight = 400;
+      lf.lfCharSet = 1;
+      CopyFace(face, lf.lfFaceName);
+      HFONT font = CreateFontIndirectW(&lf);
+      if (font == nullptr) continue;
+      HGDIOBJ old_font = SelectObject(dc, font);
+      TEXTMETRICW tm{};
+      GetTextMetricsW(dc, &tm);
+      INT widths[95] = {};
+      GetCharWidth32W(dc, 32, 126, widths);
+      SIZE run{};
+      GetTextExtentPoint32W(dc, ascii, 95, &run);
+      std::string asked(face, face + std::char_traits<char16_t>::length(face));
+      std::printf("\"%s\"\t%ld\th=%ld a=%ld d=%ld il=%ld el=%ld ave=%ld max=%ld\trun=%ld\tw=", asked.c_str(),
+                  static_cast<long>(height), static_cast<long>(tm.tmHeight), static_cast<long>(tm.tmAscent),
+                  static_cast<long>(tm.tmDescent), static_cast<long>(tm.tmInternalLeading),
+                  static_cast<long>(tm.tmExternalLeading), static_cast<long>(tm.tmAveCharWidth),
+                  static_cast<long>(tm.tmMaxCharWidth), static_cast<long>(run.cx));
+      for (int i = 0; i < 95; ++i) std::printf("%s%d", i ? "," : "", widths[i]);
+      std::printf("\n");
+      SelectObject(dc, old_font);
+      DeleteObject(font);
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -437,8 +481,10 @@ int main(int argc, char** argv) {
     Raster(dc);
   } else if (std::strcmp(what, "pixels") == 0) {
     Pixels(dc);
+  } else if (std::strcmp(what, "metrics") == 0) {
+    Metrics(dc);
   } else {
-    std::fprintf(stderr, "usage: font_probe [faces [FACES.TSV]|families|raster|pixels]\n");
+    std::fprintf(stderr, "usage: font_probe [faces [FACES.TSV]|families|raster|pixels|metrics]\n");
     rc = 2;
   }
   DeleteDC(dc);

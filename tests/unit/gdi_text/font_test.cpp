@@ -154,6 +154,51 @@ TEST(FontMetrics, RoundLikeThePlatform) {
   }
 }
 
+struct FaceMetricCase {
+  const char16_t* face;
+  const char* family;
+  LONG height;
+  LONG tm_height, ascent, descent, internal, average, maximum;
+  LONG ascii_run;  // GetTextExtentPoint32W of the printable ASCII, space to tilde
+};
+
+// Wine's figures (font_probe metrics). A positive height takes the largest whole em whose rounded
+// cell fits it; every figure is the font units through a 16.16 pixels-per-unit factor, rounded.
+constexpr FaceMetricCase kFaceMetricCases[] = {
+    {u"Arial", "Liberation Sans", 14, 14, 11, 3, 1, 7, 22, 606},
+    {u"Arial", "Liberation Sans", 24, 23, 19, 4, 2, 12, 39, 1064},
+    {u"Arial", "Liberation Sans", 33, 32, 26, 6, 3, 17, 54, 1452},
+    {u"Courier New", "Liberation Mono", 21, 20, 15, 5, 2, 11, 22, 1045},
+    {u"Calibri", "Carlito", 30, 29, 23, 6, 5, 12, 39, 1077},
+    {u"Cambria", "Caladea", 6, 5, 4, 1, 1, 2, 6, 186},
+    {u"Cambria", "Caladea", -10, 12, 10, 2, 3, 5, 15, 470},
+    {u"Cambria", "Caladea", 13, 12, 10, 2, 3, 5, 15, 470},
+    {u"Cambria", "Caladea", -30, 38, 31, 7, 9, 15, 45, 1398},
+    {u"Tahoma", "Tahoma", 20, 19, 16, 3, 3, 10, 23, 842},
+    {u"Symbol", "Symbol", 8, 7, 6, 1, 1, 4, 7, 343},
+};
+
+TEST(FontMetrics, CellHeightsAndHalvesRoundLikeThePlatform) {
+  WCHAR ascii[95];
+  for (int i = 0; i < 95; ++i) ascii[i] = static_cast<WCHAR>(32 + i);
+  for (const FaceMetricCase& c : kFaceMetricCases) {
+    SCOPED_TRACE(testing::Message() << c.family << " height " << c.height);
+    if (!HaveFamily(c.family)) GTEST_SKIP() << "fontconfig finds no '" << c.family << "' (install the fonts group of scripts/install-deps.sh)";
+    TextDc dc(Logfont(c.face, c.height));
+    TEXTMETRICW tm{};
+    ASSERT_TRUE(GetTextMetricsW(dc.hdc(), &tm));
+    EXPECT_EQ(tm.tmHeight, c.tm_height);
+    EXPECT_EQ(tm.tmAscent, c.ascent);
+    EXPECT_EQ(tm.tmDescent, c.descent);
+    EXPECT_EQ(tm.tmInternalLeading, c.internal);
+    EXPECT_EQ(tm.tmAveCharWidth, c.average);
+    EXPECT_EQ(tm.tmMaxCharWidth, c.maximum);
+    SIZE run{};
+    ASSERT_TRUE(GetTextExtentPoint32W(dc.hdc(), ascii, 95, &run));
+    EXPECT_EQ(run.cx, c.ascii_run);
+  }
+}
+
 TEST(FontMetrics, WidthsAndExtentsOfARun) {
   REQUIRE_FAMILY("Liberation Sans");
   TextDc dc(Logfont(u"Arial", -20));
