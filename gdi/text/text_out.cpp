@@ -78,6 +78,14 @@ class TextFrame {
     const double moved = static_cast<double>(Round(m_.m11 * logical + m_.dx)) - static_cast<double>(Round(m_.dx));
     return m_.m11 < 0 ? -moved : moved;
   }
+  // The same for an ETO_PDY vertical offset, which counts upwards: the distance down the glyphs'
+  // device "down" that the logical offset reaches (measured under Wine as above, upright text and
+  // GM_ADVANCED text under a flipped y axis alike).
+  double Across(double logical_up) const {
+    if (!PointMapped()) return -logical_up * UpScale();
+    const double moved = static_cast<double>(Round(-m_.m22 * logical_up + m_.dy)) - static_cast<double>(Round(m_.dy));
+    return m_.m22 < 0 ? -moved : moved;
+  }
   // Device vector of a device distance along the baseline.
   Vec Device(double along) const { return {base_.x * along, base_.y * along}; }
   Vec Down(double d) const { return {down_.x * d, down_.y * d}; }
@@ -194,14 +202,14 @@ bool DrawText(Dc& dc, int x, int y, UINT options, const RECT* rect, const char16
   std::vector<uint16_t> glyphs(count);
   std::vector<Vec> pens(count + 1);
   const bool pdy = (options & ETO_PDY) != 0;
-  const double along_scale = frame.AlongScale(), up_scale = frame.UpScale();
+  const double along_scale = frame.AlongScale();
   const int extra = dc.state.text_char_extra;
   const int breaks = dc.state.text_break_count, break_extra = dc.state.text_break_extra;
   int break_index = 0;
   double device_along = 0, logical_along = 0, logical_up = 0, measured_along = 0;
   const bool upright = std::fabs(frame.base().x - 1) < 1e-9 && std::fabs(frame.base().y) < 1e-9;
   auto pen = [&]() {
-    const Vec d = frame.Device(device_along + frame.Along(logical_along)), u = frame.Down(-logical_up * up_scale);
+    const Vec d = frame.Device(device_along + frame.Along(logical_along)), u = frame.Down(frame.Across(logical_up));
     return Vec{d.x + u.x, d.y + u.y};
   };
   for (size_t i = 0; i < count; ++i) {

@@ -601,6 +601,7 @@ void AddEmfTextPlacement(std::vector<Scenario>& out) {
     double scale;                   // playback rectangle / frame pixels
     uint32_t graphics_mode;
     int mirror;                     // 0 none, 1 window y extent negative, 2 window x extent negative
+    bool pdy = false;               // dashes stepped by (x, y) pairs instead
   };
   static const PlacementCase kCases[] = {
       {"emf_text_place_offset13_075", 13, 6, 0.75, GM_COMPATIBLE, 0},
@@ -610,6 +611,8 @@ void AddEmfTextPlacement(std::vector<Scenario>& out) {
       {"emf_text_place_offset1000_075_flip_y", 1000, 500, 0.75, GM_COMPATIBLE, 1},
       {"emf_text_place_offset13_075_mirror_x", 13, 6, 0.75, GM_COMPATIBLE, 2},
       {"emf_text_place_offset13_150_mirror_x_advanced", 13, 6, 1.5, GM_ADVANCED, 2},
+      {"emf_text_place_pdy_offset13_075", 13, 13, 0.75, GM_COMPATIBLE, 0, true},
+      {"emf_text_place_pdy_offset271_130_flip_y", 271, 142, 1.3, GM_COMPATIBLE, 1, true},
   };
   constexpr int32_t kW = 80, kH = 20;  // frame size in reference pixels
   for (const PlacementCase& c : kCases) {
@@ -639,7 +642,12 @@ void AddEmfTextPlacement(std::vector<Scenario>& out) {
       e.SetTextColor(kBlue).SetBkMode(TRANSPARENT);
       e.ExtCreateFontIndirectW(1, font).Select(1).SetTextAlign(TA_LEFT | TA_BASELINE);
       static const int32_t kDx[] = {9, 10, 11, 7, 13, 8, 9};
-      e.ExtTextOutW(x, y, 0, RECTL{0, 0, 0, 0}, "|||||||", kDx, c.graphics_mode);
+      static const int32_t kPairs[] = {10, 3, 10, 5, 10, -4, 10, 7, 10, 2, 10, -6, 10, 1};
+      if (c.pdy) {
+        e.ExtTextOutW(x, y, ETO_PDY, RECTL{0, 0, 0, 0}, "-------", kPairs, c.graphics_mode);
+      } else {
+        e.ExtTextOutW(x, y, 0, RECTL{0, 0, 0, 0}, "|||||||", kDx, c.graphics_mode);
+      }
       e.SelectStock(SYSTEM_FONT);
       e.Delete(1);
       return e.Finish();

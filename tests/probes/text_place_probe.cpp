@@ -25,6 +25,7 @@ struct Case {
   int mode = 1;              // record graphics mode
   int flip = 0;              // 0 none, 1 y flipped, 2 x flipped (MM_ANISOTROPIC window extent)
   int height = -20;
+  bool pdy = false;  // dashes moved by (x, y) width pairs instead of bars by widths
 };
 
 #ifdef _WIN32
@@ -56,8 +57,14 @@ test::Bytes Build(const Case& c, RECTL* frame_out) {
   w.SetTextColor(RGB(0, 0, 0)).SetBkMode(TRANSPARENT);
   w.ExtCreateFontIndirectW(1, font).Select(1).SetTextAlign(TA_LEFT | TA_BASELINE);
   static const int32_t kDx[] = {9, 10, 11, 7, 13, 10, 9, 12, 8, 11, 10, 14};
-  w.ExtTextOutW(c.ref_x, c.ref_y, 0, RECTL{0, 0, 0, 0}, "||||||||||||", std::span<const int32_t>(kDx),
-                static_cast<uint32_t>(c.mode));
+  static const int32_t kPairs[] = {13, 3, 13, 5, 13, -4, 13, 7, 13, 2, 13, -6, 13, 9, 13, -5};
+  if (c.pdy) {
+    w.ExtTextOutW(c.ref_x, c.ref_y, ETO_PDY, RECTL{0, 0, 0, 0}, "--------", std::span<const int32_t>(kPairs),
+                  static_cast<uint32_t>(c.mode));
+  } else {
+    w.ExtTextOutW(c.ref_x, c.ref_y, 0, RECTL{0, 0, 0, 0}, "||||||||||||", std::span<const int32_t>(kDx),
+                  static_cast<uint32_t>(c.mode));
+  }
   w.SelectStock(SYSTEM_FONT);
   w.Delete(1);
   return w.Finish();
@@ -90,6 +97,32 @@ void Run(HDC dc, const uint8_t* bits, const Case& c) {
       }
     }
   }
+  if (c.pdy) {
+    // The top ink row of every run of inked columns: one dash each.
+    std::printf("pdy fl=%d sx=%g rl=%d ry=%d mode=%d flip=%d |", c.frame_left, c.scale_x, c.rect_left, c.ref_y,
+                c.mode, c.flip);
+    for (int x = 0; x < kCanvasW;) {
+      if (!ink[x]) {
+        ++x;
+        continue;
+      }
+      int end = x, row = -1;
+      while (end < kCanvasW && ink[end]) ++end;
+      for (int y = 0; y < kCanvasH && row < 0; ++y) {
+        for (int i = x; i < end; ++i) {
+          const uint8_t* p = bits + y * stride + 3 * i;
+          if (p[0] != 0xFF || p[1] != 0xFF || p[2] != 0xFF) row = y;
+        }
+      }
+      std::printf(" %d:%d", x, row);
+      x = end;
+    }
+#ifdef _WIN32
+    std::printf(" | xf %.9g %.9g %.9g %.9g", g_seen.eM11, g_seen.eM22, g_seen.eDx, g_seen.eDy);
+#endif
+    std::printf("\n");
+    return;
+  }
   std::printf("case fl=%d ft=%d sx=%g sy=%g rl=%d rt=%d rx=%d ry=%d mode=%d flip=%d h=%d |", c.frame_left,
               c.frame_top, c.scale_x, c.scale_y, c.rect_left, c.rect_top, c.ref_x, c.ref_y, c.mode, c.flip,
               c.height);
@@ -119,9 +152,11 @@ int main() {
   if (dc == nullptr || bmp == nullptr || bits == nullptr) return 1;
   HGDIOBJ old = SelectObject(dc, bmp);
   static const int kFrameLeft[] = {0, 13, 50, 100, 271, 1000, 2717};
-  static const double kScale[] = {0.5, 0.75, 1, 1.3, 1.5, 2, 2.7, 3};
+  static const double kScale[] = {0.5, 0.75, 0.9, 0.995, 1, 1.3, 1.5, 2, 2.7, 3};
   static const int kRectLeft[] = {0, 3};
   static const int kRefOffset[] = {0, 5, 17};
+  static const int kHeight[] = {-20, -12};
+  for (int height : kHeight)
   for (int mode = 1; mode <= 2; ++mode) {
     for (int flip = 0; flip <= 2; ++flip) {
       for (int fl : kFrameLeft) {
@@ -136,6 +171,7 @@ int main() {
               c.rect_left = rl;
               c.rect_top = rl;
               c.mode = mode;
+              c.height = height;
               c.flip = flip;
               c.ref_x = fl * 1024 / 27100 + ro;
               c.ref_y = c.frame_top * 768 / 20300 + 60;
@@ -143,6 +179,29 @@ int main() {
               if (flip == 1) c.ref_y = c.frame_top * 768 / 20300 + 40;
               Run(dc, static_cast<const uint8_t*>(bits), c);
             }
+          }
+        }
+      }
+    }
+  }
+  for (int mode = 1; mode <= 2; ++mode) {
+    for (int flip = 0; flip <= 1; ++flip) {
+      for (int fl : kFrameLeft) {
+        for (double s : kScale) {
+          for (int rl : kRectLeft) {
+            Case c;
+            c.pdy = true;
+            c.frame_left = fl;
+            c.frame_top = fl / 2 + 7;
+            c.scale_x = s;
+            c.scale_y = s;
+            c.rect_left = rl;
+            c.rect_top = rl;
+            c.mode = mode;
+            c.flip = flip;
+            c.ref_x = fl * 1024 / 27100 + 3;
+            c.ref_y = c.frame_top * 768 / 20300 + 50;
+            Run(dc, static_cast<const uint8_t*>(bits), c);
           }
         }
       }
