@@ -160,6 +160,7 @@ class FtFont final : public RealizedFont {
   LineGeometry Strikeout() const override { return strikeout_; }
   double LogicalPerDeviceX() const override { return inv_x_; }
   double LogicalPerDeviceY() const override { return inv_y_; }
+  double LogicalPerDeviceCellWidth() const override { return advanced_ ? inv_y_ : inv_x_; }
 
  private:
   FtFont() = default;
@@ -193,6 +194,7 @@ class FtFont final : public RealizedFont {
   double dir_x_ = 1, dir_y_ = 0, down_x_ = 0, down_y_ = 1;
   double advance_scale_ = 1;  // device length of one font-space pixel along the baseline
   double inv_x_ = 1, inv_y_ = 1;
+  bool advanced_ = false;
   LineGeometry underline_, strikeout_;
 };
 
@@ -411,6 +413,7 @@ std::shared_ptr<FtFont> FtFont::Make(const FontRequest& request) {
   if (down_len > 0) font->down_x_ /= down_len, font->down_y_ /= down_len;
 
   // Device to logical: the inverse transform's diagonal, in float as the platform keeps it.
+  font->advanced_ = advanced;
   if (advanced) {
     const double det = m.m11 * m.m22 - m.m12 * m.m21;
     font->inv_x_ = det != 0 ? std::fabs(static_cast<float>(m.m22 / det)) : 0;

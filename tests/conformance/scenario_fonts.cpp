@@ -228,6 +228,8 @@ void AddFontScenarios(std::vector<Scenario>& out) {
       {"Arial", -20, 0, 700}, {"Arial", -20, 0, 550}, {"Arial", -20, 0, 600}, {"Arial", -20, 0, 400, 1},
       {"Arial", -20, 0, 700, 1}, {"Times New Roman", -20, 0, 700, 1}, {"DejaVu Sans", -9},
       {"Arial", -20, 0, 400, 0, DEFAULT_CHARSET, 0, 900}, {"Arial", -20, 0, 400, 0, DEFAULT_CHARSET, 0, 450},
+      // Cell heights whose em falls just past a half pixel, and font units landing on exact halves.
+      {"Arial", 14}, {"Arial", 33}, {"Courier New", 21}, {"Tahoma", 20}, {"Cambria", 13}, {"Cambria", -10},
   };
   for (const FontCase& c : kSizes) {
     char name[96];

@@ -8,6 +8,7 @@
 //   font_probe pixels    a hash and grey-level count of one line of text per quality setting
 //   font_probe metrics   outline faces over lfHeight -100..100: cell metrics, the printable ASCII
 //                        widths and the extent of the whole run
+//   font_probe stretched the same under lfWidth and GM_ADVANCED world transforms
 // Draws into a memory DC only; every object it makes is deleted before it moves on.
 #include <cstdint>
 #include <cstdio>
@@ -421,20 +422,54 @@ void Pixels(HDC dc) {
 
 // Cell metrics and advances of the outline faces over many sizes, plain and through a world
 // transform (GM_ADVANCED) and lfWidth, so size rounding and hinted advances can be compared.
+void PrintMetrics(HDC dc, const std::vector<const char16_t*>& faces, const std::vector<LONG>& heights,
+                  LONG width, const char* label);
+
 void Metrics(HDC dc) {
-  const char16_t* kFaces[] = {u"Arial", u"Times New Roman", u"Courier New", u"Calibri",
-                              u"Cambria", u"Tahoma", u"Symbol", u"MS UI Gothic"};
   std::vector<LONG> heights;
   for (LONG h = 6; h <= 100; h += (h < 40 ? 1 : 3)) {
     heights.push_back(-h);
     heights.push_back(h);
   }
+  PrintMetrics(dc, {u"Arial", u"Times New Roman", u"Courier New", u"Calibri", u"Cambria", u"Tahoma", u"Symbol",
+                    u"MS UI Gothic"},
+               heights, 0, "");
+}
+
+void Stretched(HDC dc) {
+  const std::vector<LONG> heights = {-9, -12, -16, -20, -33, 20};
+  struct Transform {
+    const char* name;
+    XFORM xform;
+  };
+  const Transform kTransforms[] = {{"identity", {1, 0, 0, 1, 0, 0}},   {"x2", {2, 0, 0, 1, 0, 0}},
+                                   {"y2", {1, 0, 0, 2, 0, 0}},         {"rot45", {0.70710678f, 0.70710678f, -0.70710678f, 0.70710678f, 0, 0}},
+                                   {"rot90", {0, 1, -1, 0, 0, 0}},     {"shear", {1, 0, 0.5f, 1, 0, 0}},
+                                   {"x1_5", {1.5f, 0, 0, 1.5f, 0, 0}}};
+  for (LONG width : {0L, 4L, 7L, 10L, 15L, 30L}) {
+    for (const Transform& t : kTransforms) {
+      if (width != 0 && std::strcmp(t.name, "identity") != 0) continue;
+      SetGraphicsMode(dc, GM_ADVANCED);
+      SetWorldTransform(dc, &t.xform);
+      char label[64];
+      std::snprintf(label, sizeof label, "w%ld %s", static_cast<long>(width), t.name);
+      PrintMetrics(dc, {u"Arial", u"Times New Roman", u"Tahoma"}, heights, width, label);
+      XFORM one{1, 0, 0, 1, 0, 0};
+      SetWorldTransform(dc, &one);
+      SetGraphicsMode(dc, GM_COMPATIBLE);
+    }
+  }
+}
+
+void PrintMetrics(HDC dc, const std::vector<const char16_t*>& faces, const std::vector<LONG>& heights,
+                  LONG width, const char* label) {
   WCHAR ascii[95];
   for (int i = 0; i < 95; ++i) ascii[i] = static_cast<WCHAR>(32 + i);
-  for (const char16_t* face : kFaces) {
+  for (const char16_t* face : faces) {
     for (LONG height : heights) {
       LOGFONTW lf{};
       lf.lfHeight = height;
+      lf.lfWidth = width;
       lf.lfWeight = 400;
       lf.lfCharSet = 1;
       CopyFace(face, lf.lfFaceName);
@@ -448,7 +483,7 @@ void Metrics(HDC dc) {
       SIZE run{};
       GetTextExtentPoint32W(dc, ascii, 95, &run);
       std::string asked(face, face + std::char_traits<char16_t>::length(face));
-      std::printf("\"%s\"\t%ld\th=%ld a=%ld d=%ld il=%ld el=%ld ave=%ld max=%ld\trun=%ld\tw=", asked.c_str(),
+      std::printf("\"%s%s%s\"\t%ld\th=%ld a=%ld d=%ld il=%ld el=%ld ave=%ld max=%ld\trun=%ld\tw=", asked.c_str(), *label ? " " : "", label,
                   static_cast<long>(height), static_cast<long>(tm.tmHeight), static_cast<long>(tm.tmAscent),
                   static_cast<long>(tm.tmDescent), static_cast<long>(tm.tmInternalLeading),
                   static_cast<long>(tm.tmExternalLeading), static_cast<long>(tm.tmAveCharWidth),
@@ -483,8 +518,10 @@ int main(int argc, char** argv) {
     Pixels(dc);
   } else if (std::strcmp(what, "metrics") == 0) {
     Metrics(dc);
+  } else if (std::strcmp(what, "stretched") == 0) {
+    Stretched(dc);
   } else {
-    std::fprintf(stderr, "usage: font_probe [faces [FACES.TSV]|families|raster|pixels|metrics]\n");
+    std::fprintf(stderr, "usage: font_probe [faces [FACES.TSV]|families|raster|pixels|metrics|stretched]\n");
     rc = 2;
   }
   DeleteDC(dc);

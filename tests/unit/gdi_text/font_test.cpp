@@ -199,6 +199,33 @@ TEST(FontMetrics, CellHeightsAndHalvesRoundLikeThePlatform) {
   }
 }
 
+// Wine's figures (font_probe stretched) under a GM_ADVANCED world transform: the cell widths stay
+// the em's own whichever axis the transform stretches.
+TEST(FontMetrics, CellWidthsUnderAStretchingWorldTransform) {
+  REQUIRE_FAMILY("Liberation Sans");
+  struct Case {
+    XFORM xform;
+    LONG height, tm_height, ascent, average, maximum;
+  };
+  const Case kCases[] = {
+      {{2, 0, 0, 1, 0, 0}, -12, 14, 11, 7, 22},
+      {{2, 0, 0, 1, 0, 0}, -20, 22, 18, 12, 37},
+      {{1, 0, 0, 2, 0, 0}, -20, 22, 18, 12, 37},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << "height " << c.height << " x " << c.xform.eM11 << " y " << c.xform.eM22);
+    TextDc dc(Logfont(u"Arial", c.height));
+    ASSERT_EQ(SetGraphicsMode(dc.hdc(), GM_ADVANCED), GM_COMPATIBLE);
+    ASSERT_TRUE(SetWorldTransform(dc.hdc(), &c.xform));
+    TEXTMETRICW tm{};
+    ASSERT_TRUE(GetTextMetricsW(dc.hdc(), &tm));
+    EXPECT_EQ(tm.tmHeight, c.tm_height);
+    EXPECT_EQ(tm.tmAscent, c.ascent);
+    EXPECT_EQ(tm.tmAveCharWidth, c.average);
+    EXPECT_EQ(tm.tmMaxCharWidth, c.maximum);
+  }
+}
+
 TEST(FontMetrics, WidthsAndExtentsOfARun) {
   REQUIRE_FAMILY("Liberation Sans");
   TextDc dc(Logfont(u"Arial", -20));
