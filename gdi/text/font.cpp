@@ -558,22 +558,24 @@ bool FtFont::RenderLocked(GlyphBitmap* out, const RECT* box) const {
     return true;
   }
   const bool grey = smoothing_ == Smoothing::kGrey;
-  if (!box) {
-    // Whole glyphs go through FreeType's own renderer, as the platform's do: it oversamples glyphs
-    // whose contours overlap, which moves a few edge pixels by a level.
-    if (FT_Render_Glyph(face_->glyph, grey ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) != 0) return false;
+  if (grey && !box) {
+    // Whole grey glyphs go through FreeType's own renderer, as the platform's do: it oversamples
+    // glyphs whose contours overlap, which moves a few edge pixels by a level. Aliased glyphs stay on
+    // the outline rasterised into the control box: through the renderer they came out a few pixels
+    // apart from the platform's at small sizes (Arial -7, Times New Roman -9).
+    if (FT_Render_Glyph(face_->glyph, FT_RENDER_MODE_NORMAL) != 0) return false;
     const FT_Bitmap& b = face_->glyph->bitmap;
     out->left = face_->glyph->bitmap_left;
     out->top = -face_->glyph->bitmap_top;
     out->width = static_cast<int32_t>(b.width);
     out->height = static_cast<int32_t>(b.rows);
-    out->max_level = grey ? 16 : 1;
+    out->max_level = 16;
     out->coverage.assign(static_cast<size_t>(b.width) * b.rows, 0);
     for (unsigned y = 0; y < b.rows; ++y) {
       const unsigned char* src = b.buffer + static_cast<ptrdiff_t>(y) * b.pitch;
       uint8_t* dst = out->coverage.data() + static_cast<size_t>(y) * b.width;
       for (unsigned x = 0; x < b.width; ++x) {
-        dst[x] = grey ? static_cast<uint8_t>((src[x] * 17u) >> 8) : static_cast<uint8_t>((src[x >> 3] >> (7 - (x & 7))) & 1u);
+        dst[x] = static_cast<uint8_t>((src[x] * 17u) >> 8);
       }
     }
     return true;
