@@ -42,7 +42,12 @@ std::string BesideModule(const std::string& relative) {
       info.dli_fname == nullptr) {
     return {};
   }
-  std::string module = info.dli_fname;
+  // A program started by a relative path reports that path; fontconfig would read a relative file
+  // name against its own configuration folder, so the folder is made absolute first.
+  char* real = realpath(info.dli_fname, nullptr);
+  if (real == nullptr) return {};
+  std::string module = real;
+  std::free(real);
   const size_t slash = module.rfind('/');
   if (slash == std::string::npos) return {};
   return module.substr(0, slash + 1) + relative;
