@@ -7,6 +7,7 @@
 #include <new>
 
 #include "dc.h"
+#include "font_teardown.h"
 #include "handle_table.h"
 
 namespace qel::gdi {
@@ -115,13 +116,15 @@ std::shared_ptr<Bitmap> StockBitmap() { return Stock().bitmap; }
 void ReleaseGdiState() {
   if (g_stock_made) Stock().bitmap.reset();
   HandleTable::Instance().ReleaseAll();
+  // The objects first: what they held may keep realised fonts alive.
+  text::ReleaseTextState();
 }
 
 namespace {
 
 // Unloading the module (or leaving the process) frees every object still registered: a host that
-// loads and unloads the plug-in repeatedly must not keep the last cycle's table, stock objects and
-// leftover bitmaps. Constructed at load, so it is destroyed after every function-local static here.
+// loads and unloads the plug-in repeatedly must not keep the last cycle's table, stock objects,
+// leftover bitmaps and cached fonts. Constructed at load, so it is destroyed after every function-local static here.
 struct StateTeardown {
   ~StateTeardown() { ReleaseGdiState(); }
 } g_state_teardown;

@@ -39,6 +39,7 @@
 #include "dc.h"
 #include "font_face.h"
 #include "qel_gdi_limits.h"
+#include "font_teardown.h"
 #include "raster_font.h"
 
 namespace qel::gdi::text {
@@ -661,8 +662,11 @@ struct Realizations {
   std::mutex mutex;
   std::list<std::pair<CacheKey, std::shared_ptr<FtFont>>> entries;
 };
+// In static storage and never destroyed: fonts may outlive statics, and ReleaseRealizedFonts empties
+// it at unload (a heap block only this module points to would be lost then).
+alignas(Realizations) unsigned char g_cache_storage[sizeof(Realizations)];
 Realizations& Cache() {
-  static Realizations* cache = new Realizations();  // lives to process end: fonts may outlive statics
+  static Realizations* cache = new (g_cache_storage) Realizations();
   return *cache;
 }
 
@@ -721,5 +725,14 @@ std::shared_ptr<const RealizedFont> RealizeFont(const FontRequest& request) {
 }
 
 std::shared_ptr<const RealizedFont> RealizeFont(const Dc& dc) { return RealizeFont(RequestFor(dc)); }
+
+void ReleaseRealizedFonts() noexcept {
+  std::list<std::pair<CacheKey, std::shared_ptr<FtFont>>> dropped;
+  {
+    std::lock_guard<std::mutex> lock(Cache().mutex);
+    dropped.swap(Cache().entries);
+  }
+  // The fonts die outside the lock: each closes its face under FreeType's own.
+}
 
 }  // namespace qel::gdi::text

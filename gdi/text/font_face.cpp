@@ -7,6 +7,7 @@
 #include "font_face.h"
 
 #include "font_config.h"
+#include "font_teardown.h"
 
 #include <fontconfig/fontconfig.h>
 #include FT_TRUETYPE_TABLES_H
@@ -24,6 +25,7 @@ namespace {
 
 std::mutex g_ft_mutex;          // guards g_ft_library's face creation and destruction
 FT_Library g_ft_library = nullptr;
+size_t g_open_faces = 0;        // guarded by g_ft_mutex; the library outlives every face
 
 std::string Utf8Of(const WCHAR* units, size_t max_units) {
   std::string out;
@@ -144,6 +146,7 @@ FT_Face OpenFace(const std::string& path, int index) {
   }
   FT_Face face = nullptr;
   if (FT_New_Face(g_ft_library, path.c_str(), index, &face) != 0) return nullptr;
+  ++g_open_faces;
   return face;
 }
 
@@ -151,6 +154,15 @@ void CloseFace(FT_Face face) {
   if (!face) return;
   std::lock_guard<std::mutex> lock(g_ft_mutex);
   FT_Done_Face(face);
+  --g_open_faces;
+}
+
+bool ReleaseFreeType() noexcept {
+  std::lock_guard<std::mutex> lock(g_ft_mutex);
+  if (g_open_faces != 0) return false;
+  if (g_ft_library) FT_Done_FreeType(g_ft_library);
+  g_ft_library = nullptr;  // the next OpenFace makes a new one
+  return true;
 }
 
 bool FaceSupportsCharset(FT_Face face, BYTE charset) {

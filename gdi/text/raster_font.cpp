@@ -26,10 +26,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <list>
 #include <mutex>
+#include <new>
 #include <shared_mutex>
 #include <string>
 #include <unordered_map>
@@ -37,6 +39,7 @@
 
 #include "font_config.h"
 #include "font_face.h"
+#include "font_teardown.h"
 #include "qel_gdi_limits.h"
 
 #if __has_include("face_table.h")
@@ -132,9 +135,9 @@ bool ReadStrike(const std::string& path, int index, Strike* out) {
   return ok;
 }
 
-// Every raster family fontconfig lists, with its strikes; read once.
-const std::vector<RasterFamily>& RasterFamilies() {
-  static const std::vector<RasterFamily>* families = [] {
+// Every raster family fontconfig lists, with its strikes.
+const std::vector<RasterFamily>* ReadRasterFamilies() {
+  {
     auto* out = new std::vector<RasterFamily>();
     if (!InitFontConfig()) return out;
     FcPattern* pattern = FcPatternCreate();
@@ -164,7 +167,22 @@ const std::vector<RasterFamily>& RasterFamilies() {
       std::sort(f.strikes.begin(), f.strikes.end(), [](const Strike& a, const Strike& b) { return a.height < b.height; });
     }
     return out;
-  }();
+  }
+}
+
+// Read once, then found without a lock; ReleaseRasterFonts drops the list at unload and the next
+// request reads it again.
+std::mutex g_families_mutex;
+std::atomic<const std::vector<RasterFamily>*> g_families{nullptr};
+
+const std::vector<RasterFamily>& RasterFamilies() {
+  if (const auto* families = g_families.load(std::memory_order_acquire)) return *families;
+  std::lock_guard<std::mutex> lock(g_families_mutex);
+  const auto* families = g_families.load(std::memory_order_relaxed);
+  if (!families) {
+    families = ReadRasterFamilies();
+    g_families.store(families, std::memory_order_release);
+  }
   return *families;
 }
 
@@ -468,8 +486,11 @@ struct Realizations {
   std::mutex mutex;
   std::list<std::pair<CacheKey, std::shared_ptr<RasterFont>>> entries;
 };
+// In static storage and never destroyed: fonts may outlive statics, and ReleaseRasterFonts empties
+// it at unload (a heap block only this module points to would be lost then).
+alignas(Realizations) unsigned char g_cache_storage[sizeof(Realizations)];
 Realizations& Cache() {
-  static Realizations* cache = new Realizations();  // lives to process end: fonts may outlive statics
+  static Realizations* cache = new (g_cache_storage) Realizations();
   return *cache;
 }
 
@@ -530,6 +551,16 @@ std::shared_ptr<const RealizedFont> RealizeRasterFont(const FontRequest& request
   cache.entries.emplace_front(key, font);
   while (cache.entries.size() > kMaxRealizedFonts) cache.entries.pop_back();
   return font;
+}
+
+void ReleaseRasterFonts() noexcept {
+  std::list<std::pair<CacheKey, std::shared_ptr<RasterFont>>> dropped;
+  {
+    std::lock_guard<std::mutex> lock(Cache().mutex);
+    dropped.swap(Cache().entries);
+  }
+  std::lock_guard<std::mutex> lock(g_families_mutex);
+  delete g_families.exchange(nullptr, std::memory_order_acq_rel);
 }
 
 }  // namespace qel::gdi::text

@@ -64,6 +64,10 @@ std::vector<std::string> LoadedModule::ExportedNames() const {
   return names;
 }
 
+bool LoadedModule::StillLoaded(const std::filesystem::path& path) {
+  return GetModuleHandleW(path.filename().wstring().c_str()) != nullptr;
+}
+
 std::optional<unsigned> LoadedModule::OrdinalCount() const {
   const IMAGE_EXPORT_DIRECTORY* exports = ExportDirectory(handle_);
   if (exports == nullptr) return 0u;
@@ -94,6 +98,13 @@ LoadedModule::~LoadedModule() {
 }
 
 void* LoadedModule::Find(const char* name) const { return dlsym(handle_, name); }
+
+bool LoadedModule::StillLoaded(const std::filesystem::path& path) {
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (handle == nullptr) return false;
+  dlclose(handle);
+  return true;
+}
 
 std::optional<void*> LoadedModule::FindOrdinal(unsigned) const { return std::nullopt; }
 

@@ -29,6 +29,9 @@ class LoadedModule {
   std::vector<std::string> ExportedNames() const;
   // Exports reachable by ordinal, named or not; nullopt where the system has no ordinals.
   std::optional<unsigned> OrdinalCount() const;
+  // True while some loader of the process still holds the module at path (unloading it gives its
+  // memory back only once this turns false).
+  static bool StillLoaded(const std::filesystem::path& path);
 
  private:
   void* handle_ = nullptr;
