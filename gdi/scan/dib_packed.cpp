@@ -229,8 +229,12 @@ PackedDibFail DibImage::Open(const PackedDib& dib, const uint8_t* bits, size_t b
 BlitFail StretchDibBits(const BlitTarget& dst, BlitRect dst_rect, const PackedDib& dib,
                         const uint8_t* bits, size_t bits_size, BlitRect src_rect, const BrushFill* brush,
                         uint32_t rop, StretchMode mode, const BlitColors& colors) {
-  // A negative source height draws nothing (and the call fails) under the platform.
-  if (src_rect.height < 0) return BlitFail::kBadArgument;
+  // A flipped source is drawn, but one whose rows all miss the picture fails (probed: rows 2..12 of
+  // 13 flipped draw, rows -10..0 return 0).
+  if (src_rect.height < 0 &&
+      (src_rect.y <= 0 || int64_t{src_rect.y} + src_rect.height >= int64_t{dib.height})) {
+    return BlitFail::kBadArgument;
+  }
   DibImage image;
   if (image.Open(dib, bits, bits_size, dib.height) != PackedDibFail::kNone) return BlitFail::kBadArgument;
   // y counts from the bottom of the picture, for top-down DIBs too, except that an unstretched

@@ -2,6 +2,7 @@
 // vertices included, where the platform's tie rule shows) and random Beziers, flattened in logical
 // space by PolyBezier and on the device inside paths.
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "tests/conformance/scenario.h"
@@ -166,6 +167,75 @@ void GeometricPens(HDC dc, Log& log, const GeometricPenCase& c) {
   DeleteObject(pen);
 }
 
+// Large ellipses (hundreds of pixels across, most of each off the canvas) framed by a pen of
+// width pen_width, each in its own colour.
+void LargeEllipses(HDC dc, Log& log, int pen_width, uint32_t seed) {
+  Seeded r(seed);
+  for (int i = 0; i < 6; ++i) {
+    const int32_t w = 60 + r.Below(600), h = 60 + r.Below(600);
+    const int32_t l = -w + 40 + r.Below(kW + w - 80), t = -h + 30 + r.Below(kH + h - 60);
+    HPEN pen = CreatePen(PS_SOLID, pen_width, RGB(40 * i, 200 - 30 * i, 90 + 25 * i));
+    HGDIOBJ old_pen = SelectObject(dc, pen);
+    HGDIOBJ old_brush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    log.Add("ok", Ellipse(dc, l, t, l + w, t + h));
+    SelectObject(dc, old_brush);
+    SelectObject(dc, old_pen);
+    DeleteObject(pen);
+  }
+}
+
+// The WMF shapes' ellipse as the plug-in plays it: a 400 x 300 window on 1020 x 764 pixels, by the
+// mapping mode or by a world transform, looked at through the canvas near its top.
+void ScaledEllipse(HDC dc, Log& log, bool world, int pen_width) {
+  if (world) {
+    SetGraphicsMode(dc, GM_ADVANCED);
+    const XFORM x{1020.0f / 400, 0, 0, 764.0f / 300, -560, -140};
+    log.Add("xform", SetWorldTransform(dc, &x));
+  } else {
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetWindowExtEx(dc, 400, 300, nullptr);
+    SetViewportExtEx(dc, 1020, 764, nullptr);
+    SetViewportOrgEx(dc, -560, -140, nullptr);
+  }
+  HPEN pen = CreatePen(PS_SOLID, pen_width, RGB(30, 60, 200));
+  HBRUSH brush = CreateHatchBrush(HS_DIAGCROSS, RGB(20, 160, 40));
+  HGDIOBJ old_pen = SelectObject(dc, pen);
+  HGDIOBJ old_brush = SelectObject(dc, brush);
+  log.Add("ok", Ellipse(dc, 180, 60, 390, 290));
+  SelectObject(dc, old_brush);
+  SelectObject(dc, old_pen);
+  DeleteObject(brush);
+  DeleteObject(pen);
+}
+
+// Mirrored blits whose source rectangle runs past the bitmap on one or two sides.
+struct CutBlitCase {
+  const char* name;
+  int x, y, cx, cy;      // destination
+  int sx, sy, scx, scy;  // source, partly outside the 19 x 13 bitmap
+  bool dib;              // StretchDIBits from the packed bits instead of StretchBlt from a DC
+};
+
+void CutBlit(HDC dc, Log& log, const CutBlitCase& c) {
+  const test::PackedDibParts dib = test::PackDib(SourceDib(24, 19, 13));
+  const auto* info = reinterpret_cast<const BITMAPINFO*>(dib.info.data());
+  SetStretchBltMode(dc, COLORONCOLOR);
+  if (c.dib) {
+    log.Add("StretchDIBits", StretchDIBits(dc, c.x, c.y, c.cx, c.cy, c.sx, c.sy, c.scx, c.scy, dib.bits.data(), info,
+                                           DIB_RGB_COLORS, SRCCOPY));
+    return;
+  }
+  HDC src = CreateCompatibleDC(dc);
+  void* bits = nullptr;
+  HBITMAP bm = CreateDIBSection(src, info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (bm && bits) std::memcpy(bits, dib.bits.data(), dib.bits.size());
+  HGDIOBJ old = SelectObject(src, bm);
+  log.Add("StretchBlt", StretchBlt(dc, c.x, c.y, c.cx, c.cy, src, c.sx, c.sy, c.scx, c.scy, SRCCOPY));
+  SelectObject(src, old);
+  DeleteObject(bm);
+  DeleteDC(src);
+}
+
 }  // namespace
 
 void AddEdgeScenarios(std::vector<Scenario>& out) {
@@ -200,6 +270,41 @@ void AddEdgeScenarios(std::vector<Scenario>& out) {
   };
   for (const GeometricPenCase& c : kPens)
     Add(out, std::string("edges_geometric_") + c.name, [&c](HDC dc, Log& log) { GeometricPens(dc, log, c); });
+  for (int width : {1, 2, 3, 5})
+    for (uint32_t seed : {51u, 52u, 53u})
+      Add(out, "edges_ellipse_large_w" + std::to_string(width) + "_" + std::to_string(seed),
+          [width, seed](HDC dc, Log& log) { LargeEllipses(dc, log, width, seed); });
+  for (int width : {0, 1, 2})
+    for (bool world : {false, true})
+      Add(out, std::string("edges_ellipse_scaled_") + (world ? "world" : "mapping") + "_w" + std::to_string(width),
+          [world, width](HDC dc, Log& log) { ScaledEllipse(dc, log, world, width); });
+  static const CutBlitCase kCutBlits[] = {
+      {"blt_mirror_x_left", 100, 10, -60, 40, -5, 2, 15, 8, false},
+      {"blt_mirror_x_right", 100, 10, -60, 40, 10, 2, 15, 8, false},
+      {"blt_mirror_y_top", 10, 90, 50, -70, 2, -4, 12, 10, false},
+      {"blt_mirror_y_bottom", 10, 90, 50, -70, 2, 8, 12, 10, false},
+      {"blt_mirror_xy_corner", 140, 110, -120, -90, -6, -3, 30, 20, false},
+      {"blt_src_mirror_cut", 10, 10, 90, 60, 22, 15, -16, -11, false},
+      {"blt_both_mirror_cut", 130, 100, -100, -80, 16, -2, -20, 9, false},
+      {"blt_mirror_shrink_cut", 60, 5, -30, 20, -8, -8, 35, 28, false},
+      {"dib_mirror_x_left", 100, 10, -60, 40, -5, 2, 15, 8, true},
+      {"dib_mirror_x_right", 100, 10, -60, 40, 10, 2, 15, 8, true},
+      {"dib_mirror_y_top", 10, 90, 50, -70, 2, -4, 12, 10, true},
+      {"dib_mirror_y_bottom", 10, 90, 50, -70, 2, 8, 12, 10, true},
+      {"dib_mirror_xy_corner", 140, 110, -120, -90, -6, -3, 30, 20, true},
+      {"dib_src_mirror_cut", 10, 10, 90, 60, 22, 15, -16, -11, true},
+      {"dib_both_mirror_cut", 130, 100, -100, -80, 16, -2, -20, 9, true},
+      {"dib_mirror_shrink_cut", 60, 5, -30, 20, -8, -8, 35, 28, true},
+      {"dib_src_mirror_inside", 10, 10, 90, 60, 17, 12, -15, -10, true},
+      {"dib_src_flip_y_inside", 10, 10, 90, 60, 2, 12, 15, -10, true},
+      {"dib_src_flip_y_cut_top", 10, 10, 90, 60, 2, 15, 15, -11, true},
+      {"dib_src_flip_y_cut_bottom", 10, 10, 90, 60, 2, 5, 15, -8, true},
+      {"dib_src_flip_y_cut_right", 10, 10, 90, 60, 10, 12, 15, -10, true},
+      {"dib_src_flip_y_from_zero", 10, 10, 90, 60, 2, 0, 15, -10, true},
+      {"dib_src_flip_y_whole", 10, 10, 38, 26, 0, 13, 19, -13, true},
+  };
+  for (const CutBlitCase& c : kCutBlits)
+    Add(out, std::string("edges_cut_") + c.name, [&c](HDC dc, Log& log) { CutBlit(dc, log, c); });
   Add(out, "edges_arcto_thin", [](HDC dc, Log& log) { ArcTos(dc, log, 1, 41); });
   Add(out, "edges_arcto_wide", [](HDC dc, Log& log) { ArcTos(dc, log, 5, 42); });
   Add(out, "edges_bezier_random", [](HDC dc, Log& log) { RandomBeziers(dc, log, false, 21); });
