@@ -315,11 +315,18 @@ std::shared_ptr<FtFont> FtFont::Make(const FontRequest& request) {
     return v < 0 ? -RoundHalfUp(-v) : RoundHalfUp(v);
   };
 
-  // Natural average width decides lfWidth's stretch.
+  // lfWidth is logical and is mapped as the height is (GM_COMPATIBLE by the vertical scale, not the
+  // horizontal one; GM_ADVANCED by the em's scale, the transform stretching the glyphs afterwards),
+  // truncated; a width that truncates to nothing keeps the natural one. It stretches against the
+  // natural average. The reported average is the width through the scale the figures come back by.
   const double avg_units = os2 && os2->version != 0xFFFF && os2->xAvgCharWidth > 0 ? os2->xAvgCharWidth : upem / 2;
   const LONG natural_avg = std::max<LONG>(1, scaled(avg_units));
-  double x_stretch = 1;
-  if (lf.lfWidth != 0) x_stretch = std::fabs(static_cast<double>(lf.lfWidth)) / natural_avg;
+  const double det = m.m11 * m.m22 - m.m12 * m.m21;
+  const double logical_width = std::fabs(static_cast<double>(lf.lfWidth));
+  const double em_width = std::trunc(logical_width * glyph_scale);
+  const double device_width =
+      advanced ? std::trunc(logical_width * (m.m22 != 0 ? std::fabs(det / m.m22) : 0)) : em_width;
+  double x_stretch = em_width >= 1 ? em_width / natural_avg : 1;
   if (!std::isfinite(x_stretch) || x_stretch * glyph_em >= kMaxPixelsPerEm) x_stretch = 1;
 
   TEXTMETRICW& tm = font->tm_;
@@ -331,9 +338,10 @@ std::shared_ptr<FtFont> FtFont::Make(const FontRequest& request) {
   tm.tmInternalLeading = scaled(win_ascent + win_descent - upem);
   double line_gap = hhea ? hhea->Line_Gap - ((win_ascent + win_descent) - (hhea->Ascender - hhea->Descender)) : 0;
   tm.tmExternalLeading = std::max<LONG>(0, scaled(line_gap));
-  tm.tmAveCharWidth = lf.lfWidth != 0 ? std::labs(lf.lfWidth) : natural_avg;
+  tm.tmAveCharWidth = em_width >= 1 && x_stretch != 1 ? static_cast<LONG>(device_width) : natural_avg;
+  const double width_to_device = advanced && em_width >= 1 && x_stretch != 1 ? device_width / em_width : 1;
   tm.tmMaxCharWidth = x_stretch == 1 ? scaled(face->bbox.xMax - face->bbox.xMin)
-                                     : RoundHalfUp((face->bbox.xMax - face->bbox.xMin) * metric_unit * x_stretch);
+                                     : RoundHalfUp((face->bbox.xMax - face->bbox.xMin) * metric_unit * x_stretch * width_to_device);
   if (choice.synthetic_bold) {  // emboldening widens every glyph by a pixel
     tm.tmAveCharWidth += 1;
     tm.tmMaxCharWidth += 1;
@@ -416,7 +424,6 @@ std::shared_ptr<FtFont> FtFont::Make(const FontRequest& request) {
   // Device to logical: the inverse transform's diagonal, in float as the platform keeps it.
   font->advanced_ = advanced;
   if (advanced) {
-    const double det = m.m11 * m.m22 - m.m12 * m.m21;
     font->inv_x_ = det != 0 ? std::fabs(static_cast<float>(m.m22 / det)) : 0;
     font->inv_y_ = det != 0 ? std::fabs(static_cast<float>(m.m11 / det)) : 0;
   } else {
