@@ -78,6 +78,10 @@ Lin Mul(const Lin& a, const Lin& b) {  // a after b
   return Lin{a.xx * b.xx + a.xy * b.yx, a.xx * b.xy + a.xy * b.yy, a.yx * b.xx + a.yy * b.yx,
              a.yx * b.xy + a.yy * b.yy};
 }
+// A width stretched by lfWidth, rounded up; the tolerance keeps products that are whole in exact
+// arithmetic (a width twice the natural one) from rounding up past themselves.
+LONG CeilStretched(double v) { return static_cast<LONG>(std::ceil(v - 1e-6)); }
+
 bool IsIdentity(const Lin& m) { return m.xx == 1 && m.xy == 0 && m.yx == 0 && m.yy == 1; }
 
 // A glyph-indexed cache readers use without locks: 256 pages of 256 slots, each page and each
@@ -194,6 +198,7 @@ class FtFont final : public RealizedFont {
   bool symbol_cmap_ = false;
   double dir_x_ = 1, dir_y_ = 0, down_x_ = 0, down_y_ = 1;
   double advance_scale_ = 1;  // device length of one font-space pixel along the baseline
+  bool stretched_ = false;
   double inv_x_ = 1, inv_y_ = 1;
   bool advanced_ = false;
   LineGeometry underline_, strikeout_;
@@ -340,8 +345,9 @@ std::shared_ptr<FtFont> FtFont::Make(const FontRequest& request) {
   tm.tmExternalLeading = std::max<LONG>(0, scaled(line_gap));
   tm.tmAveCharWidth = em_width >= 1 && x_stretch != 1 ? static_cast<LONG>(device_width) : natural_avg;
   const double width_to_device = advanced && em_width >= 1 && x_stretch != 1 ? device_width / em_width : 1;
-  tm.tmMaxCharWidth = x_stretch == 1 ? scaled(face->bbox.xMax - face->bbox.xMin)
-                                     : RoundHalfUp((face->bbox.xMax - face->bbox.xMin) * metric_unit * x_stretch * width_to_device);
+  // A stretched font's widest is its natural one scaled and rounded again.
+  tm.tmMaxCharWidth = scaled(face->bbox.xMax - face->bbox.xMin);
+  if (x_stretch != 1) tm.tmMaxCharWidth = RoundHalfUp(tm.tmMaxCharWidth * x_stretch * width_to_device);
   if (choice.synthetic_bold) {  // emboldening widens every glyph by a pixel
     tm.tmAveCharWidth += 1;
     tm.tmMaxCharWidth += 1;
@@ -397,8 +403,7 @@ std::shared_ptr<FtFont> FtFont::Make(const FontRequest& request) {
   // Glyph size and transform. FreeType hints at the requested size (rounding it to whole pixels
   // where the face asks), then the matrix turns, mirrors or shears the hinted outline.
   const FT_F26Dot6 char_h = std::max<FT_F26Dot6>(64, static_cast<FT_F26Dot6>(std::lround(glyph_em * 64)));
-  const FT_F26Dot6 char_w = std::max<FT_F26Dot6>(64, static_cast<FT_F26Dot6>(std::lround(glyph_em * x_stretch * 64)));
-  if (FT_Set_Char_Size(face, char_w, char_h, 72, 72) != 0) return nullptr;
+  if (FT_Set_Char_Size(face, char_h, char_h, 72, 72) != 0) return nullptr;
   const double esc = lf.lfEscapement / 10.0 * kPi / 180.0;
   const Lin rotation{std::cos(esc), -std::sin(esc), std::sin(esc), std::cos(esc)};
   Lin device;  // font pixels (y up) to device pixels (y up)
@@ -406,7 +411,8 @@ std::shared_ptr<FtFont> FtFont::Make(const FontRequest& request) {
     // Logical = (fx, -fy); device y-down = A * logical; FreeType wants y up again.
     device = Lin{m.m11 / glyph_scale, -m.m21 / glyph_scale, -m.m12 / glyph_scale, m.m22 / glyph_scale};
   }
-  font->glyph_matrix_ = Mul(device, rotation);
+  font->glyph_matrix_ = Mul(device, Mul(rotation, Lin{x_stretch, 0, 0, 1}));
+  font->stretched_ = x_stretch != 1;
   if (choice.synthetic_italic) font->shape_ = Lin{1, kObliqueSlant, 0, 1};
   font->transformed_ = !IsIdentity(Mul(font->glyph_matrix_, font->shape_));
   // Baseline and "down" in device y-down coordinates.
@@ -521,11 +527,12 @@ GlyphAdvance FtFont::Advance(uint16_t glyph) const {
     const int32_t measured26 = HintedAdvance26(glyph, kMetricLoadFlags);
     const int32_t adv26 = load_flags_ == kMetricLoadFlags ? measured26 : HintedAdvance26(glyph, load_flags_);
     const double px = std::round(adv26 / 64.0) + bold_advance_;
-    a.measured = RoundHalfUp((std::round(measured26 / 64.0) + bold_advance_) * advance_scale_);
+    auto to_px = [&](double v) { return stretched_ ? CeilStretched(v) : RoundHalfUp(v); };
+    a.measured = to_px((std::round(measured26 / 64.0) + bold_advance_) * advance_scale_);
     // Device vector: the hinted advance along the glyph matrix's baseline.
     a.device_x = px * glyph_matrix_.xx;
     a.device_y = -px * glyph_matrix_.yx;
-    a.device = RoundHalfUp(px * advance_scale_);
+    a.device = to_px(px * advance_scale_);
     a.logical = RoundHalfUp(a.measured * inv_x_);
   }
   std::lock_guard<std::mutex> lock(cache_mutex_);
