@@ -198,7 +198,7 @@ class FtFont final : public RealizedFont {
   bool symbol_cmap_ = false;
   double dir_x_ = 1, dir_y_ = 0, down_x_ = 0, down_y_ = 1;
   double advance_scale_ = 1;  // device length of one font-space pixel along the baseline
-  bool stretched_ = false;
+  bool stretched_ = false;    // lfWidth stretches the hinted glyphs along the baseline
   double inv_x_ = 1, inv_y_ = 1;
   bool advanced_ = false;
   LineGeometry underline_, strikeout_;

@@ -117,6 +117,7 @@ struct GlyphCase {
   COLORREF text, background;
   bool advanced = false;
   XFORM world{1, 0, 0, 1, 0, 0};
+  int window = 1, viewport = 1;  // MM_ANISOTROPIC extents, both axes alike
 };
 
 void AddGlyphScenario(std::vector<Scenario>& out, const GlyphCase& c) {
@@ -132,6 +133,11 @@ void AddGlyphScenario(std::vector<Scenario>& out, const GlyphCase& c) {
     if (c.advanced) {
       SetGraphicsMode(dc, GM_ADVANCED);
       SetWorldTransform(dc, &c.world);
+    }
+    if (c.window != 1 || c.viewport != 1) {
+      SetMapMode(dc, MM_ANISOTROPIC);
+      SetWindowExtEx(dc, c.window, c.window, nullptr);
+      SetViewportExtEx(dc, c.viewport, c.viewport, nullptr);
     }
     LOGFONTW lf{};
     lf.lfHeight = c.font.height;
@@ -151,6 +157,7 @@ void AddGlyphScenario(std::vector<Scenario>& out, const GlyphCase& c) {
     int y = c.font.escapement || c.advanced ? c.canvas.height / 2 : c.canvas.height * 3 / 4;
     int x = c.font.escapement == 1800 ? c.canvas.width - 4 : (c.font.escapement || c.advanced ? c.canvas.width / 2 - 8 : 2);
     if (c.font.height < -1000) x = -500, y = 1000;  // the canvas sees a stretch of the '@' ring
+    if (c.window != 1 || c.viewport != 1) x = MulDiv(x, c.window, c.viewport), y = MulDiv(y, c.window, c.viewport);
     log.Add("ExtTextOutW", ExtTextOutW(dc, x, y, 0, nullptr, kText, 5, nullptr));
     SelectObject(dc, old);
     DeleteObject(font);
@@ -200,6 +207,22 @@ void AddFontScenarios(std::vector<Scenario>& out) {
        {0.8660254f, 0.5f, -0.5f, 0.8660254f, 0, 0}},
   };
   for (const GlyphCase& c : kGlyphs) AddGlyphScenario(out, c);
+
+  // lfWidth: narrowed and widened faces, and the width mapped as the height is (a 2540/96 page
+  // and a world stretch along x).
+  const GlyphCase kWidths[] = {
+      {"width_narrow_sans", Rgb24(64, 40), {"Liberation Sans", -28, 4}, NONANTIALIASED_QUALITY, kInk, kPaper},
+      {"width_wide_serif", Rgb24(200, 40), {"Liberation Serif", -28, 30}, DEFAULT_QUALITY, kInk, kPaper},
+      {"width_wide_mono", Rgb24(200, 40), {"Liberation Mono", -28, 25}, NONANTIALIASED_QUALITY, kInk, kPaper},
+      {"width_carlito", Rgb24(160, 40), {"Carlito", -28, 20}, DEFAULT_QUALITY, kInk, kPaper},
+      {"width_page_2540", Rgb24(64, 24), {"Arial", -342, 152}, NONANTIALIASED_QUALITY, kInk, kPaper, false,
+       {1, 0, 0, 1, 0, 0}, 2540, 96},
+      {"width_page_2540_wide", Rgb24(200, 24), {"Arial", -342, 600}, DEFAULT_QUALITY, kInk, kPaper, false,
+       {1, 0, 0, 1, 0, 0}, 2540, 96},
+      {"width_world_stretch", Rgb24(200, 48), {"Arial", -24, 20}, DEFAULT_QUALITY, kInk, kPaper, true,
+       {2, 0, 0, 1, -40, 0}},
+  };
+  for (const GlyphCase& c : kWidths) AddGlyphScenario(out, c);
 
   // Faces and fallbacks at one size.
   static const FontCase kFaces[] = {
@@ -260,13 +283,19 @@ void AddFontScenarios(std::vector<Scenario>& out) {
       {"world_shear", 1, 1, 0, 0, true, {1, 0, 0.5f, 1, 0, 0}},
       {"world_x10000", 1, 1, 0, 0, true, {10000, 0, 0, 10000, 0, 0}},
   };
-  static const FontCase kScaled[] = {{"Arial", -20}, {"Arial", 20}, {"Arial", -7}, {"Arial", -60}};
+  static const FontCase kScaled[] = {{"Arial", -20}, {"Arial", 20}, {"Arial", -7}, {"Arial", -60},
+                                     {"Arial", -20, 30},  {"Liberation Serif", -20, 7}, {"Carlito", -60, 90}};
   for (const Mapping& m : kMappings) {
     for (const FontCase& c : kScaled) {
       char name[96];
-      std::snprintf(name, sizeof name, "font_map_%s_h%ld", m.name, static_cast<long>(c.height));
+      if (c.width != 0) {
+        std::snprintf(name, sizeof name, "font_map_%s_h%ld_w%ld_%s", m.name, static_cast<long>(c.height),
+                      static_cast<long>(c.width), c.face);
+      } else {
+        std::snprintf(name, sizeof name, "font_map_%s_h%ld", m.name, static_cast<long>(c.height));
+      }
       for (char* p = name; *p; ++p) {
-        if (*p == '-') *p = 'm';
+        if (*p == '-' || *p == ' ') *p = *p == ' ' ? '_' : 'm';
       }
       AddFontScenario(out, name, c, m);
     }
