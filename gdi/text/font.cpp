@@ -311,7 +311,6 @@ std::shared_ptr<FtFont> FtFont::Make(const FontRequest& request) {
     metric_em = glyph_em = 1;
   }
   if (whole_ppem) metric_em = std::max(1.0, std::floor(metric_em + 0.5));
-  const double metric_unit = metric_em / upem;  // device pixels per font unit
   // Font units go to pixels through a 16.16 pixels-per-unit factor, each product rounded: that is
   // what makes Caladea's exact halves (1050 units at 10 px = 10.5) come out as 10.
   const int64_t unit_fixed = std::llround(metric_em * 65536.0 / upem);
@@ -323,14 +322,12 @@ std::shared_ptr<FtFont> FtFont::Make(const FontRequest& request) {
   // lfWidth is logical and is mapped as the height is (GM_COMPATIBLE by the vertical scale, not the
   // horizontal one; GM_ADVANCED by the em's scale, the transform stretching the glyphs afterwards),
   // truncated; a width that truncates to nothing keeps the natural one. It stretches against the
-  // natural average. The reported average is the width through the scale the figures come back by.
+  // natural average.
   const double avg_units = os2 && os2->version != 0xFFFF && os2->xAvgCharWidth > 0 ? os2->xAvgCharWidth : upem / 2;
   const LONG natural_avg = std::max<LONG>(1, scaled(avg_units));
   const double det = m.m11 * m.m22 - m.m12 * m.m21;
   const double logical_width = std::fabs(static_cast<double>(lf.lfWidth));
   const double em_width = std::trunc(logical_width * glyph_scale);
-  const double device_width =
-      advanced ? std::trunc(logical_width * (m.m22 != 0 ? std::fabs(det / m.m22) : 0)) : em_width;
   double x_stretch = em_width >= 1 ? em_width / natural_avg : 1;
   if (!std::isfinite(x_stretch) || x_stretch * glyph_em >= kMaxPixelsPerEm) x_stretch = 1;
 
@@ -343,11 +340,10 @@ std::shared_ptr<FtFont> FtFont::Make(const FontRequest& request) {
   tm.tmInternalLeading = scaled(win_ascent + win_descent - upem);
   double line_gap = hhea ? hhea->Line_Gap - ((win_ascent + win_descent) - (hhea->Ascender - hhea->Descender)) : 0;
   tm.tmExternalLeading = std::max<LONG>(0, scaled(line_gap));
-  tm.tmAveCharWidth = em_width >= 1 && x_stretch != 1 ? static_cast<LONG>(device_width) : natural_avg;
-  const double width_to_device = advanced && em_width >= 1 && x_stretch != 1 ? device_width / em_width : 1;
+  tm.tmAveCharWidth = em_width >= 1 && x_stretch != 1 ? static_cast<LONG>(em_width) : natural_avg;
   // A stretched font's widest is its natural one scaled and rounded again.
   tm.tmMaxCharWidth = scaled(face->bbox.xMax - face->bbox.xMin);
-  if (x_stretch != 1) tm.tmMaxCharWidth = RoundHalfUp(tm.tmMaxCharWidth * x_stretch * width_to_device);
+  if (x_stretch != 1) tm.tmMaxCharWidth = RoundHalfUp(tm.tmMaxCharWidth * x_stretch);
   if (choice.synthetic_bold) {  // emboldening widens every glyph by a pixel
     tm.tmAveCharWidth += 1;
     tm.tmMaxCharWidth += 1;
