@@ -273,7 +273,19 @@ bool DrawText(Dc& dc, int x, int y, UINT options, const RECT* rect, const char16
   // TA_BOTTOM lands a pixel along the run, where the cosine leaves a tiny negative remainder).
   const UINT vertical = dc.state.text_align & TA_BASELINE;
   if (vertical != TA_BASELINE) {
-    const double d = vertical == TA_BOTTOM ? -tm.tmDescent : tm.tmAscent;
+    // Upright GM_COMPATIBLE text keeps the ascent (descent) in whole logical units: the device
+    // metric goes to logical, is rounded, and comes back as a signed device distance that is
+    // rounded again (measured under Wine over faces, heights, scales 0.5 to 3 and flipped y: Arial's
+    // 16-pixel ascent at 1.5 puts TA_TOP text 17 pixels down, 16 / 1.5 -> 11 -> 16.5 -> 17, but
+    // 16 under a flipped y axis, where the half rounds towards the baseline).
+    const double metric = vertical == TA_BOTTOM ? tm.tmDescent : tm.tmAscent;
+    double whole = metric;
+    const double up = frame.UpScale();
+    if (compatible && upright && up > 0) {
+      const double sign = frame.matrix().m22 < 0 ? -1 : 1;
+      whole = std::fabs(static_cast<double>(Round(Round(metric / up) * up * sign)));
+    }
+    const double d = vertical == TA_BOTTOM ? -whole : whole;
     if (!compatible || !upright) {
       const double e = (dc.state.font ? dc.state.font->logfont.lfEscapement : 0) * 3.14159265358979323846 / 1800.0;
       shift = {shift.x + std::floor(d * std::sin(e)), shift.y + std::floor(d * std::cos(e))};

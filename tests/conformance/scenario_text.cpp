@@ -711,6 +711,53 @@ void AddTextScenarios(std::vector<Scenario>& out) {
     };
     out.push_back(std::move(s));
   }
+
+  // TA_TOP and TA_BOTTOM text under a page scale: the offset from the reference point to the
+  // baseline goes through whole logical units, so it lands half a pixel off the device metric and
+  // the half rounds one way under an upright y axis and the other under a flipped one.
+  struct ScaledAlignCase {
+    const char* name;
+    const char* face;  // "" for the stock System font
+    LONG height;       // logical
+    int window_y, viewport_y;
+    UINT align;
+  };
+  static const ScaledAlignCase kScaledAlign[] = {
+      {"text_scaled_top_arial_1_5", "Arial", -12, 2, 3, TA_LEFT | TA_TOP},
+      {"text_scaled_bottom_arial_1_5", "Arial", -12, 2, 3, TA_LEFT | TA_BOTTOM},
+      {"text_scaled_top_arial_flip_1_5", "Arial", -12, 2, -3, TA_LEFT | TA_TOP},
+      {"text_scaled_bottom_times_flip_1_5", "Times New Roman", -25, 2, -3, TA_LEFT | TA_BOTTOM},
+      {"text_scaled_top_mono_2_5", "Liberation Mono", -12, 2, 5, TA_LEFT | TA_TOP},
+      {"text_scaled_top_system_1_5", "", 0, 2, 3, TA_LEFT | TA_TOP},
+      {"text_scaled_bottom_system_flip_2_3", "", 0, 3, -7, TA_LEFT | TA_BOTTOM},
+  };
+  for (const ScaledAlignCase& c : kScaledAlign) {
+    Scenario s;
+    s.name = c.name;
+    s.canvas = Rgb24(120, 96);
+    s.draw = [c](HDC dc, Log& log) {
+      SetMapMode(dc, MM_ANISOTROPIC);
+      SetWindowExtEx(dc, 1, c.window_y, nullptr);
+      SetViewportExtEx(dc, 1, c.viewport_y, nullptr);
+      SetViewportOrgEx(dc, 0, c.viewport_y < 0 ? 96 : 0, nullptr);
+      const TextCase t{c.name, c.face, c.height, 400, 0, c.align, TRANSPARENT, 0, 0, 0};
+      const LOGFONTW lf = Font(t);
+      HFONT font = c.face[0] != 0 ? CreateFontIndirectW(&lf) : nullptr;
+      HGDIOBJ old = SelectObject(dc, font != nullptr ? static_cast<HGDIOBJ>(font) : GetStockObject(SYSTEM_FONT));
+      SetTextColor(dc, kBlue);
+      SetBkMode(dc, TRANSPARENT);
+      SetTextAlign(dc, c.align);
+      // The reference point sits at device row 48 on both axes' orientations.
+      const int scale = c.viewport_y < 0 ? -c.viewport_y : c.viewport_y;
+      const int y = 48 * c.window_y / scale;
+      static const WCHAR kText[] = {'H', 'g', '|', 'E'};
+      // One glyph of the raster font: its advances under a page scale are another matter.
+      log.Add("TextOutW", TextOutW(dc, 4, y, kText, c.face[0] != 0 ? 4 : 1));
+      SelectObject(dc, old);
+      if (font != nullptr) DeleteObject(font);
+    };
+    out.push_back(std::move(s));
+  }
 }
 
 }  // namespace qel::conformance
