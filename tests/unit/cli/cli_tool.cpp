@@ -45,10 +45,10 @@ int Zip(int argc, char** argv) {
   zipFile zip = zipOpen(argv[2], APPEND_STATUS_CREATE);
   if (zip == nullptr) return 1;
   for (int i = 3; i < argc; ++i) {
-    const std::string spec = argv[i];
-    const size_t eq = spec.find('=');
-    const std::string member = spec.substr(0, eq);
-    const std::string source = spec.substr(eq + 1);
+    const std::string entry = argv[i];
+    const size_t eq = entry.find('=');
+    const std::string member = entry.substr(0, eq);
+    const std::string source = entry.substr(eq + 1);
     std::vector<char> bytes;
     if (source.rfind("zeros:", 0) == 0) {
       bytes.assign(std::strtoull(source.c_str() + 6, nullptr, 10), 0);
