@@ -65,20 +65,32 @@ int64_t ScreenExtent(int32_t low, int32_t high, int32_t pixels, int32_t millimet
   return edge(high) - edge(low);
 }
 
-// The screen pixels along one axis that make the frame exactly `target` pixels, nearest the plain
-// proportion; 0 when no screen within the layer's limits does.
+// The screen pixels along one axis that make the frame `target` pixels, nearest the plain proportion.
+// A frame wider than the screen's millimetres grows by more than one pixel per screen pixel, so some
+// sizes no screen gives: those take the nearest size one does. 0 when no screen within the layer's
+// limits comes near.
 int32_t ScreenPixelsFor(int32_t low, int32_t high, int32_t millimetres, int64_t target) {
   const double span = static_cast<double>(high) - low;
   if (span <= 0 || target <= 0) return 0;
   const double guess = static_cast<double>(target) * millimetres * 100.0 / span;
   if (!(guess < kMaxScreenPx + 8.0)) return 0;
   const auto center = static_cast<int32_t>(std::llround(guess));
+  int32_t best = 0;
+  int64_t best_miss = 0;
   for (int32_t d = 0; d <= 8; ++d) {
     for (int32_t px : {center - d, center + d}) {
-      if (px >= 1 && px <= kMaxScreenPx && ScreenExtent(low, high, px, millimetres) == target) return px;
+      if (px < 1 || px > kMaxScreenPx) continue;
+      const int64_t extent = ScreenExtent(low, high, px, millimetres);
+      if (extent < 1) continue;
+      const int64_t miss = extent > target ? extent - target : target - extent;
+      if (miss == 0) return px;
+      if (best == 0 || miss < best_miss) {
+        best = px;
+        best_miss = miss;
+      }
     }
   }
-  return 0;
+  return best;
 }
 
 int64_t PlaceableExtent(int32_t units, uint16_t inch) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -217,6 +218,23 @@ TEST_F(HostTest, DrawsAtTheAskedResolution) {
   const RECT size = ExpectedScreenRect(kFrame, doubled);
   EXPECT_EQ(png.width, size.right);
   EXPECT_EQ(png.height, size.bottom);
+#endif
+}
+
+// A frame wider than the screen's millimetres grows by more than a pixel per screen pixel, so not
+// every width is one some screen gives: the host takes the nearest instead of refusing.
+TEST_F(HostTest, AWidthNoScreenGivesExactlyComesOutNearest) {
+  const RECTL wide{0, 0, 33241, 20140};  // 332 x 201 mm, as charts exported from Office often are
+  TempFile emf(CoveringEmf(wide), ".emf", "near");
+  const std::filesystem::path out = OutputPath("near");
+  const ProcessResult result = Run({"-w", "600", "-o", Utf8(out), emf.utf8()});
+#if defined(_WIN32)
+  ExpectOneLineFailure(result, emf.utf8(), "this system's screen decides the resolution of an EMF");
+#else
+  ASSERT_EQ(result.exit_code, 0) << result.output;
+  const PngImage png = ReadPng(out);
+  EXPECT_LE(std::abs(png.width - 600), 1);
+  EXPECT_LE(std::abs(png.height - 364), 1);
 #endif
 }
 
