@@ -30,9 +30,9 @@ struct Words {
   }
 };
 
-void Font(WmfWriter& w, int height, uint8_t charset = 1, const char* face = "Arial") {
+void Font(WmfWriter& w, int height, uint8_t charset = 1, const char* face = "Arial", int width = 0) {
   Words p;
-  p.U16(height).U16(0).U16(0).U16(0).U16(400);
+  p.U16(height).U16(width).U16(0).U16(0).U16(400);
   for (uint8_t v : {0, 0, 0, static_cast<int>(charset), 0, 0, 3, 0}) p.b.push_back(v);
   p.b.insert(p.b.end(), face, face + std::strlen(face));
   p.b.push_back(0);
@@ -172,6 +172,20 @@ TEST_F(WmfTextConvert, AMappedPageWritesLogicalWidthsAndBounds) {
   EXPECT_EQ(t.dx, (std::vector<int32_t>{90, 70, 30, 30, 70}));
   ExpectRect(t.bounds, {100, 200, 391, 341});
   ExpectRect(t.header_bounds, {10, 20, 39, 34});
+}
+
+TEST_F(WmfTextConvert, AFontWidthOnAWindowOnlyPageWidensTheText) {
+  WmfWriter w;
+  w.SetWindowOrg(0, 0).SetWindowExt(169, 75);
+  Font(w, -33, 1, "Arial", 15);
+  w.Record(0x012E, {TA_BASELINE});
+  TextOut(w, 27, 48, "100 deg");
+  const TextRecord t = Convert(w);
+  ASSERT_TRUE(t.found);
+  ASSERT_FALSE(t.dx.empty());
+  EXPECT_EQ(t.dx[0], 24);
+  ExpectRect(t.bounds, {27, 10, 184, 56});
+  ExpectRect(t.header_bounds, {164, 102, 1115, 573});
 }
 
 TEST_F(WmfTextConvert, ExtrasAndWidthsFoldIntoTheWrittenWidths) {
