@@ -30,7 +30,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <list>
 #include <mutex>
 #include <atomic>
 #include <new>
@@ -41,6 +40,7 @@
 #include "qel_gdi_limits.h"
 #include "font_teardown.h"
 #include "raster_font.h"
+#include "realization_cache.h"
 
 namespace qel::gdi::text {
 namespace {
@@ -133,17 +133,6 @@ class PublishedTable {
 };
 
 class FtFont;
-
-struct CacheKey {
-  LOGFONTW logfont;
-  double m11, m12, m21, m22;
-  bool advanced;
-  bool grey_capable;
-  bool operator==(const CacheKey& o) const {
-    return std::memcmp(&logfont, &o.logfont, sizeof(logfont)) == 0 && m11 == o.m11 && m12 == o.m12 &&
-           m21 == o.m21 && m22 == o.m22 && advanced == o.advanced && grey_capable == o.grey_capable;
-  }
-};
 
 class FtFont final : public RealizedFont {
  public:
@@ -667,19 +656,6 @@ ABC FtFont::AbcWidths(uint16_t glyph) const {
   return abc;
 }
 
-// The cache of realisations: most recently used first, at most kMaxRealizedFonts.
-struct Realizations {
-  std::mutex mutex;
-  std::list<std::pair<CacheKey, std::shared_ptr<FtFont>>> entries;
-};
-// In static storage and never destroyed: fonts may outlive statics, and ReleaseRealizedFonts empties
-// it at unload (a heap block only this module points to would be lost then).
-alignas(Realizations) unsigned char g_cache_storage[sizeof(Realizations)];
-Realizations& Cache() {
-  static Realizations* cache = new (g_cache_storage) Realizations();
-  return *cache;
-}
-
 }  // namespace
 
 FontRequest RequestFor(const Dc& dc) {
@@ -695,54 +671,19 @@ FontRequest RequestFor(const Dc& dc) {
 
 std::shared_ptr<const RealizedFont> RealizeFont(const FontRequest& request) {
   if (auto raster = RealizeRasterFont(request)) return raster;
-  CacheKey key{};
-  key.logfont = request.logfont;
-  // Only the fields that reach the realisation take part; the face name stops at its NUL.
-  bool ended = false;
-  for (WCHAR& c : key.logfont.lfFaceName) {
-    if (ended) c = 0;
-    if (c == 0) ended = true;
-  }
+  RealizationKey key = RealizationKey::Of(request, request.bit_count >= 16);
   key.logfont.lfFaceName[LF_FACESIZE - 1] = 0;
-  key.m11 = request.device.m11;
-  key.m12 = request.device.m12;
-  key.m21 = request.device.m21;
-  key.m22 = request.device.m22;
-  key.advanced = request.advanced;
-  key.grey_capable = request.bit_count >= 16;
-  Realizations& cache = Cache();
-  {
-    std::lock_guard<std::mutex> lock(cache.mutex);
-    for (auto it = cache.entries.begin(); it != cache.entries.end(); ++it) {
-      if (it->first == key) {
-        cache.entries.splice(cache.entries.begin(), cache.entries, it);
-        return it->second;
-      }
-    }
-  }
+  auto& cache = RealizationCache<FtFont>::Instance();
+  if (auto font = cache.Find(key)) return font;
   FontRequest normalized = request;
   normalized.logfont = key.logfont;
   std::shared_ptr<FtFont> font = FtFont::Make(normalized);
   if (!font) return nullptr;
-  std::lock_guard<std::mutex> lock(cache.mutex);
-  // Another thread may have realised the same font meanwhile: keep one, so glyphs are cached once.
-  for (const auto& entry : cache.entries) {
-    if (entry.first == key) return entry.second;
-  }
-  cache.entries.emplace_front(key, font);
-  while (cache.entries.size() > kMaxRealizedFonts) cache.entries.pop_back();
-  return font;
+  return cache.Keep(key, std::move(font));
 }
 
 std::shared_ptr<const RealizedFont> RealizeFont(const Dc& dc) { return RealizeFont(RequestFor(dc)); }
 
-void ReleaseRealizedFonts() noexcept {
-  std::list<std::pair<CacheKey, std::shared_ptr<FtFont>>> dropped;
-  {
-    std::lock_guard<std::mutex> lock(Cache().mutex);
-    dropped.swap(Cache().entries);
-  }
-  // The fonts die outside the lock: each closes its face under FreeType's own.
-}
+void ReleaseRealizedFonts() noexcept { RealizationCache<FtFont>::Instance().Clear(); }
 
 }  // namespace qel::gdi::text

@@ -29,7 +29,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <list>
 #include <mutex>
 #include <new>
 #include <shared_mutex>
@@ -41,6 +40,7 @@
 #include "font_face.h"
 #include "font_teardown.h"
 #include "qel_gdi_limits.h"
+#include "realization_cache.h"
 
 #if __has_include("face_table.h")
 #include "face_table.h"
@@ -473,27 +473,6 @@ GlyphBitmap RasterFont::GlyphInBox(uint16_t glyph, const RECT& box) const {
   return out;
 }
 
-struct CacheKey {
-  LOGFONTW logfont;
-  double m11, m12, m21, m22;
-  bool advanced;
-  bool operator==(const CacheKey& o) const {
-    return std::memcmp(&logfont, &o.logfont, sizeof logfont) == 0 && m11 == o.m11 && m12 == o.m12 && m21 == o.m21 &&
-           m22 == o.m22 && advanced == o.advanced;
-  }
-};
-struct Realizations {
-  std::mutex mutex;
-  std::list<std::pair<CacheKey, std::shared_ptr<RasterFont>>> entries;
-};
-// In static storage and never destroyed: fonts may outlive statics, and ReleaseRasterFonts empties
-// it at unload (a heap block only this module points to would be lost then).
-alignas(Realizations) unsigned char g_cache_storage[sizeof(Realizations)];
-Realizations& Cache() {
-  static Realizations* cache = new (g_cache_storage) Realizations();
-  return *cache;
-}
-
 }  // namespace
 
 std::shared_ptr<const RealizedFont> RealizeRasterFont(const FontRequest& request) {
@@ -523,42 +502,17 @@ std::shared_ptr<const RealizedFont> RealizeRasterFont(const FontRequest& request
   if (family == families.end() || family->strikes.empty() || !ServesCharset(*family, lf.lfCharSet)) return nullptr;
   if (reported.empty()) reported = family->name;
 
-  CacheKey key{};
-  key.logfont = lf;
-  bool ended = false;
-  for (WCHAR& c : key.logfont.lfFaceName) {
-    if (ended) c = 0;
-    if (c == 0) ended = true;
-  }
-  key.m11 = request.device.m11;
-  key.m12 = request.device.m12;
-  key.m21 = request.device.m21;
-  key.m22 = request.device.m22;
-  key.advanced = request.advanced;
-  Realizations& cache = Cache();
-  {
-    std::lock_guard<std::mutex> lock(cache.mutex);
-    for (auto it = cache.entries.begin(); it != cache.entries.end(); ++it) {
-      if (it->first == key) {
-        cache.entries.splice(cache.entries.begin(), cache.entries, it);
-        return it->second;
-      }
-    }
-  }
+  // Raster strikes draw aliased on every destination, so the depth does not split entries.
+  const RealizationKey key = RealizationKey::Of(request, false);
+  auto& cache = RealizationCache<RasterFont>::Instance();
+  if (auto font = cache.Find(key)) return font;
   std::shared_ptr<RasterFont> font = RasterFont::Make(request, *family, reported);
   if (!font) return nullptr;
-  std::lock_guard<std::mutex> lock(cache.mutex);
-  cache.entries.emplace_front(key, font);
-  while (cache.entries.size() > kMaxRealizedFonts) cache.entries.pop_back();
-  return font;
+  return cache.Keep(key, std::move(font));
 }
 
 void ReleaseRasterFonts() noexcept {
-  std::list<std::pair<CacheKey, std::shared_ptr<RasterFont>>> dropped;
-  {
-    std::lock_guard<std::mutex> lock(Cache().mutex);
-    dropped.swap(Cache().entries);
-  }
+  RealizationCache<RasterFont>::Instance().Clear();
   std::lock_guard<std::mutex> lock(g_families_mutex);
   delete g_families.exchange(nullptr, std::memory_order_acq_rel);
 }
