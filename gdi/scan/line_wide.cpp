@@ -93,9 +93,8 @@ bool QuadRow(const Part& q, int64_t y, Interval* out) {
     xs[n++] = x0 + static_cast<int64_t>(c);
   }
   if (n < 2) return false;
-  std::sort(xs, xs + n);
-  out->from = xs[0];
-  out->to = xs[n - 1];
+  out->from = *std::min_element(xs, xs + n);
+  out->to = *std::max_element(xs, xs + n);
   return out->from < out->to;
 }
 
@@ -111,6 +110,11 @@ class WideStroke {
     w_ = pen.width;
     visible_ = visible;
     thin_disc_ = w_ <= 2;
+    if (visible.left >= visible.right || visible.top >= visible.bottom) return RasterFail::kNone;
+    if (OneDiscCovers(all_points, counts, figures, closed, pen)) {
+      covers_all_ = true;
+      return RasterFail::kNone;
+    }
     parts_ = new (std::nothrow) Part[3 * total + 1];
     if (parts_ == nullptr) return RasterFail::kNoMemory;
     const POINT* points = all_points;
@@ -135,11 +139,52 @@ class WideStroke {
                        kMaxSteppedVisibleExtent)) {
       return RasterFail::kNoMemory;
     }
-    std::sort(parts_, parts_ + count_, [](const Part& a, const Part& b) { return a.y0 < b.y0; });
+    // The sweep starts on the first visible row and takes in every part begun above it at once, so
+    // only the parts that begin lower need their order (a pen far wider than the canvas starts
+    // nearly all of them above it).
+    const int64_t top = visible_.top;
+    Part* later = std::partition(parts_, parts_ + count_, [top](const Part& p) { return p.y0 <= top; });
+    std::sort(later, parts_ + count_, [](const Part& a, const Part& b) { return a.y0 < b.y0; });
     active_ = new (std::nothrow) Part*[count_ + 1];
     spans_ = new (std::nothrow) Interval[count_ + outline_points_ + 1];
     if (active_ == nullptr || spans_ == nullptr) return RasterFail::kNoMemory;
     return RasterFail::kNone;
+  }
+
+  // True when the disc of one vertex holds every visible pixel: the stroke is then the whole visible
+  // rectangle whatever else it covers, and none of its other parts need building. A file's pen may be
+  // a million pixels wide over a canvas of a few dozen, with a vertex per pixel of an ellipse's frame.
+  // Conservative: the pixel centres of the visible corners lie two pixels inside the disc's circle,
+  // further than the stepped disc's outline ever strays from it.
+  bool OneDiscCovers(const POINT* points, const INT* counts, size_t figures, bool closed, const WidePen& pen) const {
+    if (thin_disc_ || w_ < 8) return false;
+    const Wide reach = w_ - 4;
+    const Wide reach2 = reach * reach;
+    auto covers = [&](POINT v) {
+      // Doubled coordinates: the disc's centre is (x - w/2 + w/2.0, ...), a pixel's centre x + 0.5.
+      const Wide cx2 = 2 * (int64_t{v.x} - w_ / 2) + w_, cy2 = 2 * (int64_t{v.y} - w_ / 2) + w_;
+      const int64_t xs[2] = {visible_.left, int64_t{visible_.right} - 1};
+      const int64_t ys[2] = {visible_.top, int64_t{visible_.bottom} - 1};
+      for (const int64_t x : xs) {
+        for (const int64_t y : ys) {
+          const Wide dx = Wide{2 * x + 1} - cx2, dy = Wide{2 * y + 1} - cy2;
+          if (dx * dx + dy * dy > reach2) return false;
+        }
+      }
+      return true;
+    };
+    const POINT* fig = points;
+    for (size_t k = 0; k < figures; ++k) {
+      const size_t count = static_cast<size_t>(counts[k]);
+      for (size_t i = 0; i < count; ++i) {
+        // Which vertices carry a disc, as AddFigure and AddJoinedOutline place them.
+        const bool end = !closed && (i == 0 || i + 1 == count);
+        const bool disc = end ? pen.cap == WideCap::kRound : pen.join == WideJoin::kRound;
+        if (disc && covers(fig[i])) return true;
+      }
+      fig += count;
+    }
+    return false;
   }
 
   // An open polyline with bevel or miter joins is one outline, filled WINDING: every segment's left
@@ -455,12 +500,14 @@ class WideStroke {
     delete[] spans_;
   }
 
-  bool empty() const { return count_ == 0 && !has_outline_; }
+  bool empty() const { return count_ == 0 && !has_outline_ && !covers_all_; }
   int64_t first_row() const {
+    if (covers_all_) return visible_.top;
     if (count_ == 0) return has_outline_ ? outline_.first_row() : 0;
     return has_outline_ ? std::min(parts_[0].y0, outline_.first_row()) : parts_[0].y0;
   }
   int64_t end_row() const {
+    if (covers_all_) return visible_.bottom;
     int64_t e = first_row();
     for (size_t i = 0; i < count_; ++i) e = std::max(e, parts_[i].y1);
     return has_outline_ ? std::max(e, outline_.end_row()) : e;
@@ -469,6 +516,11 @@ class WideStroke {
   // Merged, sorted spans of row y within the visible columns; rows must be asked for in increasing
   // order.
   size_t Row(int64_t y, const Interval** out) {
+    if (covers_all_) {
+      full_row_ = Interval{visible_.left, visible_.right};
+      *out = &full_row_;
+      return 1;
+    }
     while (next_ < count_ && parts_[next_].y0 <= y) {
       Part* p = &parts_[next_++];
       if (p->y1 > y) active_[active_count_++] = p;
@@ -553,6 +605,8 @@ class WideStroke {
   POINT prev_a_{0, 0};
   size_t rn_ = 0;
   bool has_outline_ = false;
+  bool covers_all_ = false;
+  Interval full_row_{};
   size_t outline_points_ = 0;
   size_t active_count_ = 0, next_ = 0;
 };

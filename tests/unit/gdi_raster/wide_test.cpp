@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "raster_fixture.h"
@@ -813,6 +814,27 @@ TEST(WideShapes, ClipWindowsShowThePixelsOfTheWholeShape) {
     for (int x = 0; x < 30; ++x) {
       const bool in = x >= window.left && x < window.right && y >= window.top && y < window.bottom;
       ASSERT_EQ(cut.At(x, y), in ? full.At(x, y) : 0u) << x << "," << y;
+    }
+  }
+}
+
+TEST(WideShapes, AWindowInsideOneDiscIsPaintedWhole) {
+  // A clip window a disc of the stroke holds whole is filled without sweeping the other parts; small
+  // windows on the disc's rim, at every width and both parities, must still match the full sweep.
+  for (int w = 8; w <= 41; ++w) {
+    SCOPED_TRACE("width " + std::to_string(w));
+    const POINT pts[3] = {{30, 30}, {70, 30}, {70, 75}};
+    Canvas full(80, 80, 8);
+    ASSERT_EQ(WidePolyline(full.surface(), full.all(), pts, 3, false, XorPen(w)), RasterFail::kNone);
+    for (int dx = -w / 2 - 1; dx <= w / 2 + 1; ++dx) {
+      for (int dy = -w / 2 - 1; dy <= w / 2 + 1; ++dy) {
+        const RECT window{30 + dx, 30 + dy, 30 + dx + 2, 30 + dy + 3};
+        Canvas cut(80, 80, 8);
+        ASSERT_EQ(WidePolyline(cut.surface(), ClipRects{&window, 1}, pts, 3, false, XorPen(w)), RasterFail::kNone);
+        for (LONG y = window.top; y < window.bottom; ++y) {
+          for (LONG x = window.left; x < window.right; ++x) ASSERT_EQ(cut.At(x, y), full.At(x, y)) << x << "," << y;
+        }
+      }
     }
   }
 }
