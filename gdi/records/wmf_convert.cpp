@@ -1091,7 +1091,9 @@ void Converter::TextRecord(uint16_t function, ByteReader& in) {
     }
     case kMetaExtTextOut: {
       // y, x, count, options, the rectangle when clipped or opaque, the string padded to a word,
-      // then one width per byte when the record has room for them.
+      // then one width per byte. The widths count only when the record ends right after them
+      // (measured: 'hi' with 3 to 6 widths, ETO_PDY pairs among them, is measured by the font as
+      // if it had none).
       int16_t r[4] = {};
       const uint8_t* bytes = nullptr;
       if (!in.I16(&y) || !in.I16(&x) || !in.I16(&count) || count < 0 || !in.U16(&options)) return;
@@ -1102,7 +1104,7 @@ void Converter::TextRecord(uint16_t function, ByteReader& in) {
       in.Seek(in.offset() + std::min(padded, in.remaining()));
       const RECT rect{r[0], r[1], r[2], r[3]};
       ByteReader dx(in.data() + in.offset(), in.remaining());
-      const bool with_dx = count > 0 && in.remaining() / 2 >= static_cast<size_t>(count);
+      const bool with_dx = count > 0 && in.remaining() == size_t{2} * static_cast<size_t>(count);
       EmitText(x, y, options, has_rect ? &rect : nullptr, bytes, static_cast<size_t>(count), with_dx ? &dx : nullptr);
       return;
     }
@@ -1125,7 +1127,11 @@ void Converter::EmitText(int32_t x, int32_t y, uint16_t options, const RECT* rec
   } else if (GetObjectW(GetStockObject(SYSTEM_FONT), sizeof request.logfont, &request.logfont) == 0) {
     return;
   }
-  request.device = Matrix{page.m11, 0, 0, page.m22, 0, 0};
+  // The recording DC holds its transform in single precision, and the font's size and its
+  // device-to-logical factors follow from that (measured: a 768/704 scale puts a 462-pixel height at
+  // 423 logical units, not the 424 the exact scale gives).
+  const Matrix held = FromXform(ToXform(page));
+  request.device = Matrix{held.m11, 0, 0, held.m22, 0, 0};
   std::shared_ptr<const text::RealizedFont> font = text::RealizeFont(request);
   if (!font) return;  // without metrics there is nothing to size the text with
   const TEXTMETRICW& tm = font->Metrics();
@@ -1164,7 +1170,9 @@ void Converter::EmitText(int32_t x, int32_t y, uint16_t options, const RECT* rec
   const int32_t width = static_cast<int32_t>(std::clamp<int64_t>(total, -(int64_t{1} << 30), int64_t{1} << 30));
   const double per_device_y = font->LogicalPerDeviceY();
   const int32_t height = wide.empty() ? 0 : static_cast<int32_t>(std::floor(tm.tmHeight * per_device_y + 0.5));
-  const int32_t descent = wide.empty() ? 0 : static_cast<int32_t>(std::floor(tm.tmDescent * per_device_y + 0.5));
+  // An empty string has no height but keeps the font's descent below a baseline (measured: an empty
+  // TEXTOUT in a 43-unit font at TA_BASELINE is bounded from y - 1 to y + 10).
+  const int32_t descent = static_cast<int32_t>(std::floor(tm.tmDescent * per_device_y + 0.5));
   RECT box{x, y, x + width + 1, y + height + 1};
   switch (text_.align & TA_CENTER) {
     case TA_RIGHT: box.left = x - width - 1; box.right = x; break;
