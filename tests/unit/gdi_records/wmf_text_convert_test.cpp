@@ -188,6 +188,81 @@ TEST_F(WmfTextConvert, AFontWidthOnAWindowOnlyPageWidensTheText) {
   ExpectRect(t.header_bounds, {164, 102, 1115, 573});
 }
 
+// The recording DC keeps its transform in single precision: the font's height in logical units, and
+// with it a baseline text's top and bottom, come from the float scale (measured: at 768/704 the
+// exact scale gives 424 and 83, the platform 423 and 82).
+TEST_F(WmfTextConvert, BaselineBoundsFollowTheSinglePrecisionScale) {
+  struct Case {
+    int window_y, height;
+    std::initializer_list<int32_t> bounds;
+  } cases[] = {
+      {704, -384, {100, 88, 715, 595}},
+      {1344, -666, {100, -226, 659, 656}},
+      {3000, -300, {100, 183, 213, 575}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.window_y);
+    WmfWriter w;
+    w.SetMapMode(MM_ANISOTROPIC).SetWindowExt(3008, c.window_y);
+    Font(w, c.height, 1, "Times New Roman");
+    w.Record(0x012E, {TA_BASELINE});
+    TextOut(w, 100, 512, "x");
+    const TextRecord t = Convert(w);
+    ASSERT_TRUE(t.found);
+    ExpectRect(t.bounds, c.bounds);
+  }
+}
+
+// A Dx array is read only when it ends the record exactly; with fewer or more words (ETO_PDY pairs
+// among them) the font's own widths are written.
+TEST_F(WmfTextConvert, RecordWidthsCountOnlyWhenTheyFillTheRecord) {
+  struct Case {
+    const char* name;
+    int options;
+    std::vector<int> dx;
+    std::vector<int32_t> written;
+  } cases[] = {
+      {"none", 0, {}, {10, 6}},
+      {"one short", 0, {100}, {10, 6}},
+      {"one per byte", 0, {100, 101}, {100, 101}},
+      {"one over", 0, {100, 101, 102}, {10, 6}},
+      {"ETO_PDY pairs", ETO_PDY, {100, 101, 102, 103}, {10, 6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WmfWriter w;
+    Font(w, -20, 1, "Times New Roman");
+    ExtTextOut(w, 10, 20, c.options, RECT{}, "hi", c.dx);
+    const TextRecord t = Convert(w);
+    ASSERT_TRUE(t.found);
+    EXPECT_EQ(t.options, static_cast<uint32_t>(c.options));
+    EXPECT_EQ(t.dx, c.written);
+  }
+}
+
+// An empty string has no height, but below a baseline the font's descent still counts.
+TEST_F(WmfTextConvert, AnEmptyStringKeepsTheDescentBelowABaseline) {
+  struct Case {
+    uint16_t align;
+    std::initializer_list<int32_t> bounds;
+  } cases[] = {
+      {TA_TOP, {529, 440, 530, 441}},
+      {TA_BASELINE, {529, 439, 530, 450}},
+      {TA_BOTTOM, {529, 439, 530, 440}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.align);
+    WmfWriter w;
+    Font(w, -43);
+    w.Record(0x012E, {c.align});
+    TextOut(w, 529, 440, "");
+    const TextRecord t = Convert(w);
+    ASSERT_TRUE(t.found);
+    EXPECT_EQ(t.count, 0u);
+    ExpectRect(t.bounds, c.bounds);
+  }
+}
+
 TEST_F(WmfTextConvert, ExtrasAndWidthsFoldIntoTheWrittenWidths) {
   {
     SCOPED_TRACE("character extra and justification");
