@@ -113,6 +113,32 @@ void CopyRows(const DibSurface& src, int32_t src_y0, const DibSurface& dst, int3
   // Across formats the bits past the last pixel come back clear (probed on 1 bpp, width 13).
   for (int32_t r = 0; r < rows; ++r)
     std::memset(dst.top_row + static_cast<ptrdiff_t>(dst_y0 + r) * dst.row_step, 0, dst_stride);
+  if (src.bit_count == 8 && dst.bit_count == 8) {
+    // An index converts on its own, wherever it stands: the 256 indices go through the conversion
+    // once and every pixel is looked up (the plug-in's mask captures two whole 8-bit canvases).
+    uint8_t indices[256];
+    uint8_t mapped[256];
+    for (uint32_t i = 0; i < 256; ++i) indices[i] = static_cast<uint8_t>(i);
+    DibSurface from = src;
+    from.top_row = indices;
+    from.row_step = 256;
+    from.width = 256;
+    from.height = 1;
+    DibSurface to = dst;
+    to.top_row = mapped;
+    to.row_step = 256;
+    to.width = 256;
+    to.height = 1;
+    if (ConvertPixels(to, SurfaceKind::kDib, 0, 0, from, SurfaceKind::kDib, 0, 0, 256, 1, BlitColors{}) ==
+        BlitFail::kNone) {
+      for (int32_t r = 0; r < rows; ++r) {
+        const uint8_t* s = src.top_row + static_cast<ptrdiff_t>(src_y0 + r) * src.row_step;
+        uint8_t* d = dst.top_row + static_cast<ptrdiff_t>(dst_y0 + r) * dst.row_step;
+        for (int32_t x = 0; x < width; ++x) d[x] = mapped[s[x]];
+      }
+      return;
+    }
+  }
   // The blit room's conversion, so colours land on the same indices as a SRCCOPY blit's (direct
   // colours reach an 8-bit table through its 5-bit lookup). One call for all rows keeps its colour
   // cache warm across the picture.

@@ -173,6 +173,37 @@ TEST_F(GetDibitsResult, PalColorsGiveNearestIndicesOfTheDcPalette) {
   DeleteObject(pal);
 }
 
+TEST_F(GetDibitsResult, PalColorsMapEveryRowOfAWiderSectionLikeItsLoneIndices) {
+  // The indices 0..15 alone, then the same table's indices scattered over padded rows of both row
+  // orders: each pixel comes back as its index did alone, and every row's padding as zero.
+  Info q16 = Header(16, 1, 8);
+  uint8_t alone[16] = {};
+  ASSERT_EQ(GetDIBits(dc_, src_, 0, 1, alone, reinterpret_cast<BITMAPINFO*>(&q16), DIB_PAL_COLORS), 1);
+  Info i = Header(13, 3, 8);
+  for (int k = 0; k < 256; ++k) i.colors[k] = {static_cast<BYTE>(k / 2), static_cast<BYTE>(255 - k), static_cast<BYTE>(k), 0};
+  i.colors[5] = {0, 0, 255, 0};
+  i.colors[6] = {192, 192, 192, 0};
+  void* bits = nullptr;
+  HBITMAP wide = CreateDIBSection(dc_, reinterpret_cast<BITMAPINFO*>(&i), DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(wide, nullptr);
+  auto index_at = [](int x, int stored_row) { return static_cast<uint8_t>((x * 7 + stored_row * 5) % 16); };
+  for (int r = 0; r < 3; ++r)
+    for (int x = 0; x < 13; ++x) static_cast<uint8_t*>(bits)[r * 16 + x] = index_at(x, r);
+  for (const LONG height : {3, -3}) {
+    SCOPED_TRACE(height);
+    Info q = Header(13, height, 8);
+    uint8_t out[48];
+    std::memset(out, 0xAA, sizeof out);
+    ASSERT_EQ(GetDIBits(dc_, wide, 0, 3, out, reinterpret_cast<BITMAPINFO*>(&q), DIB_PAL_COLORS), 3);
+    for (int r = 0; r < 3; ++r) {
+      const int stored = height > 0 ? r : 2 - r;  // a top-down result starts with the top row
+      for (int x = 0; x < 13; ++x) ASSERT_EQ(out[r * 16 + x], alone[index_at(x, stored)]) << x << "," << r;
+      for (int x = 13; x < 16; ++x) ASSERT_EQ(out[r * 16 + x], 0) << "padding of row " << r;
+    }
+  }
+  DeleteObject(wide);
+}
+
 TEST_F(GetDibitsResult, OtherDepthsGetTheVgaAndCubeTables) {
   struct Case {
     WORD bpp;
