@@ -98,14 +98,20 @@ void BM_Libpng(benchmark::State& state, int filters, int level, int strategy = Z
 }
 
 BENCHMARK_CAPTURE(BM_Libpng, all_filters_z6_default, PNG_ALL_FILTERS, 6)->Arg(96)->Arg(300)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Libpng, up_z6_chosen, PNG_FILTER_UP, 6)->Arg(96)->Arg(300)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Libpng, up_z6, PNG_FILTER_UP, 6)->Arg(96)->Arg(300)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Libpng, none_z6, PNG_FILTER_NONE, 6)->Arg(96)->Arg(300)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Libpng, up_z1, PNG_FILTER_UP, 1)->Arg(96)->Arg(300)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Libpng, up_z3, PNG_FILTER_UP, 3)->Arg(96)->Arg(300)->Unit(benchmark::kMillisecond);
 // Run-length matches only: metafile renderings are mostly runs of one colour and rows repeating the
 // one above (which the Up filter turns into runs of zeros).
-BENCHMARK_CAPTURE(BM_Libpng, up_z6_rle, PNG_FILTER_UP, 6, Z_RLE)->Arg(96)->Arg(300)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Libpng, up_z6_rle_chosen, PNG_FILTER_UP, 6, Z_RLE)->Arg(96)->Arg(300)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Libpng, up_z1_rle, PNG_FILTER_UP, 1, Z_RLE)->Arg(96)->Arg(300)->Unit(benchmark::kMillisecond);
+// Sub turns a row's runs of one colour into zeros, Up a row like the one above, Paeth either.
+BENCHMARK_CAPTURE(BM_Libpng, sub_rle, PNG_FILTER_SUB, 6, Z_RLE)->Arg(96)->Arg(300)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Libpng, paeth_rle, PNG_FILTER_PAETH, 6, Z_RLE)->Arg(96)->Arg(300)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Libpng, up_z2, PNG_FILTER_UP, 2, Z_DEFAULT_STRATEGY)->Arg(96)->Arg(300)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Libpng, paeth_z2, PNG_FILTER_PAETH, 2, Z_DEFAULT_STRATEGY)->Arg(96)->Arg(300)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Libpng, up_sub_z2, PNG_FILTER_UP | PNG_FILTER_SUB, 2, Z_DEFAULT_STRATEGY)->Arg(96)->Arg(300)->Unit(benchmark::kMillisecond);
 
 #if defined(QELEMF_BENCH_SPNG)
 size_t EncodeSpng(const cli::Picture& p, int filter_choice, int level) {

@@ -315,6 +315,16 @@ struct Result {
   std::vector<uint8_t> stdout_bytes;
 };
 
+// What --info reports of a rendering: its shape, not its pixels.
+struct ShapeOnly final : RowSink {
+  bool Begin(const Picture& picture, std::string*) override {
+    shape = picture;
+    return true;
+  }
+  bool Row(const uint8_t*, std::string*) override { return true; }
+  Picture shape;
+};
+
 class Converter {
  public:
   Converter(const PluginModule& module, const Options& options) : module_(module), options_(options) {}
@@ -343,19 +353,23 @@ class Converter {
     const uint32_t blocks_before = qelHeapLiveBlocks();
     const uint32_t locks_before = qelHeapHeldLocks();
     const MetafileProbe probe = ProbeMetafile(input.bytes.data(), input.bytes.size());
-    Picture picture;
-    const bool rendered = RenderMetafile(module_, input, probe, options_.resolution, options_.background,
-                                         &picture, &error);
+    // The rows go straight into the encoder (--info keeps only the shape): no picture-sized copy is
+    // held beside the plug-in's blocks.
+    std::vector<uint8_t> png;
+    PngRowEncoder encoder(&png);
+    ShapeOnly shape_only;
+    RowSink* sink = options_.info ? static_cast<RowSink*>(&shape_only) : &encoder;
+    const bool rendered =
+        RenderMetafileRows(module_, input, probe, options_.resolution, options_.background, sink, &error) &&
+        (options_.info || encoder.Finish(&error));
+    const Picture& picture = options_.info ? shape_only.shape : encoder.shape();
     if (options_.info) {
       result.stdout_text = InfoJson(task, input, probe, rendered ? &picture : nullptr, error);
       if (!rendered) fail(error);
     } else if (!rendered) {
       fail(error);
     } else {
-      std::vector<uint8_t> png;
-      if (!EncodePng(picture, &png, &error)) {
-        fail(error);
-      } else if (task.output == "-") {
+      if (task.output == "-") {
         result.stdout_bytes.swap(png);
       } else if (!WriteFile(task.output, png, &error)) {
         fail(error);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,25 @@ namespace qel::cli {
 // Pixels per metre for a density in dots per inch, as pHYs stores it.
 uint32_t PixelsPerMetre(double dpi);
 
-bool EncodePng(const Picture& picture, std::vector<uint8_t>* png, std::string* error);
+// Encodes a rendering as its rows arrive (blue-green-red order, as RowSink hands them over) into
+// png; Finish completes the file once every row is in.
+class PngRowEncoder final : public RowSink {
+ public:
+  explicit PngRowEncoder(std::vector<uint8_t>* png);
+  ~PngRowEncoder();
+  PngRowEncoder(const PngRowEncoder&) = delete;
+  PngRowEncoder& operator=(const PngRowEncoder&) = delete;
+
+  bool Begin(const Picture& shape, std::string* error) override;
+  bool Row(const uint8_t* pixels, std::string* error) override;
+  bool Finish(std::string* error);
+  const Picture& shape() const { return shape_; }
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+  std::vector<uint8_t>* png_;
+  Picture shape_;
+};
 
 }  // namespace qel::cli

@@ -1,9 +1,11 @@
-// PNG encoding on win32 with stb's encoder, which writes no pHYs: the chunk goes in after IHDR.
+// PNG encoding on win32 with stb's encoder, which takes a whole picture and writes no pHYs: the
+// rows are gathered (red-green-blue) and the chunk goes in after IHDR.
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STBI_WRITE_NO_STDIO
 #include <stb_image_write.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "cli/png_write.h"
 
@@ -31,15 +33,51 @@ void Put32(std::vector<uint8_t>* out, uint32_t v) {
 
 }  // namespace
 
+struct PngRowEncoder::State {
+  Picture picture;
+  size_t filled = 0;
+};
+
 uint32_t PixelsPerMetre(double dpi) {
   const double v = std::round(dpi / 0.0254);
   return v < 1 ? 1u : v > 4e9 ? 4000000000u : static_cast<uint32_t>(v);
 }
 
-bool EncodePng(const Picture& picture, std::vector<uint8_t>* out, std::string* error) {
+PngRowEncoder::PngRowEncoder(std::vector<uint8_t>* png) : state_(std::make_unique<State>()), png_(png) {}
+
+PngRowEncoder::~PngRowEncoder() = default;
+
+bool PngRowEncoder::Begin(const Picture& shape, std::string*) {
+  shape_ = shape;
+  state_->picture = shape;
+  state_->picture.pixels.assign(static_cast<size_t>(shape.width) * static_cast<size_t>(shape.channels) *
+                                    static_cast<size_t>(shape.height),
+                                0);
+  state_->filled = 0;
+  return true;
+}
+
+bool PngRowEncoder::Row(const uint8_t* pixels, std::string* error) {
+  Picture& p = state_->picture;
+  const size_t stride = static_cast<size_t>(p.width) * static_cast<size_t>(p.channels);
+  if (state_->filled + stride > p.pixels.size()) {
+    *error = "cannot encode the PNG";
+    return false;
+  }
+  uint8_t* out = p.pixels.data() + state_->filled;
+  std::memcpy(out, pixels, stride);
+  for (size_t i = 0; i < stride; i += static_cast<size_t>(p.channels)) std::swap(out[i], out[i + 2]);
+  state_->filled += stride;
+  return true;
+}
+
+bool PngRowEncoder::Finish(std::string* error) {
+  const Picture& picture = state_->picture;
+  std::vector<uint8_t>* out = png_;
   out->clear();
   std::vector<uint8_t> plain;
-  if (stbi_write_png_to_func(&Append, &plain, picture.width, picture.height, picture.channels,
+  if (state_->filled != picture.pixels.size() ||
+      stbi_write_png_to_func(&Append, &plain, picture.width, picture.height, picture.channels,
                              picture.pixels.data(), picture.width * picture.channels) == 0 ||
       plain.size() < 33) {
     *error = "cannot encode the PNG";

@@ -159,9 +159,27 @@ bool ScreenFits(const QelScreenMetrics& m) {
   return m.width_px >= 1 && m.height_px >= 1 && m.width_px <= kMaxScreenPx && m.height_px <= kMaxScreenPx;
 }
 
-// One pass through the plug-in: bytes (by name when they are an EMF) to top-down RGB or RGBA rows.
+// One row of blue-green-red-opacity pixels over-composited on the background colour, in whole 8-bit
+// steps: blue-green-red when the colour is opaque, else with the combined opacity.
+void FlattenRow(const Rgba& background, const uint8_t* in, int32_t width, uint8_t* out) {
+  const bool opaque = background.a == 255;
+  const uint8_t bg[3] = {background.b, background.g, background.r};
+  for (int32_t x = 0; x < width; ++x, in += 4) {
+    const uint32_t a = in[3];
+    const uint32_t under = background.a * (255 - a) / 255;
+    const uint32_t alpha = a + under;
+    for (int c = 0; c < 3; ++c) {
+      *out++ = static_cast<uint8_t>(alpha == 0 ? 0 : (in[c] * a + bg[c] * under + alpha / 2) / alpha);
+    }
+    if (!opaque) *out++ = static_cast<uint8_t>(alpha);
+  }
+}
+
+// One pass through the plug-in: bytes (by name when they are an EMF) to top-down rows for the sink,
+// flattened onto background when its alpha is not 0.
 bool Decode(const PluginModule& module, const MetafileInput& input, const std::vector<uint8_t>& bytes,
-            bool bytes_are_input, const QelScreenMetrics* screen, Picture* picture, std::string* error) {
+            bool bytes_are_input, const QelScreenMetrics* screen, double dpi, const Rgba& background,
+            RowSink* sink, std::string* error) {
   if (bytes.size() > UINT32_MAX - 1) {
     *error = "the file is too large";
     return false;
@@ -208,47 +226,70 @@ bool Decode(const PluginModule& module, const MetafileInput& input, const std::v
     *error = "the plug-in described no usable image";
     return false;
   }
-  picture->width = static_cast<int32_t>(width);
-  picture->height = static_cast<int32_t>(height);
-  picture->channels = channels;
-  picture->had_mask = channels == 4;
-  picture->pixels.assign(row_bytes * static_cast<size_t>(height), 0);
-  // Stored rows come bottom row first: aim the first one at the last row and step backwards.
-  uint8_t* last_row = picture->pixels.data() + row_bytes * static_cast<size_t>(height - 1);
-  const int32_t delivered =
-      record->ReadRows(record, static_cast<int32_t>(height), &last_row, -static_cast<int32_t>(row_bytes));
+  const bool flatten = channels == 4 && background.a != 0;
+  Picture shape;
+  shape.width = static_cast<int32_t>(width);
+  shape.height = static_cast<int32_t>(height);
+  shape.channels = flatten && background.a == 255 ? 3 : channels;
+  shape.had_mask = channels == 4;
+  shape.dpi = dpi;
+  bool delivered = sink->Begin(shape, error);
+  std::vector<uint8_t> row(delivered ? row_bytes : 0);
+  std::vector<uint8_t> flat(delivered && flatten ? static_cast<size_t>(width) * shape.channels : 0);
+  // Stored rows come bottom row first: the cursor is set to each picture row in turn, top first.
+  for (int32_t y = 0; delivered && y < shape.height; ++y) {
+    record->row_cursor = shape.height - 1 - y;
+    uint8_t* destination = row.data();
+    if (record->ReadRows(record, 1, &destination, 0) != 1) {
+      *error = "the plug-in delivered fewer rows than it described";
+      delivered = false;
+      break;
+    }
+    if (flatten) FlattenRow(background, row.data(), shape.width, flat.data());
+    delivered = sink->Row(flatten ? flat.data() : row.data(), error);
+  }
   record->ClosePlug(record);
-  if (delivered != height) {
-    *error = "the plug-in delivered fewer rows than it described";
-    return false;
-  }
-  for (size_t i = 0; i < picture->pixels.size(); i += static_cast<size_t>(channels)) {
-    std::swap(picture->pixels[i], picture->pixels[i + 2]);  // blue-green-red to red-green-blue
-  }
-  return true;
+  return delivered;
 }
 
-void Flatten(const Rgba& background, Picture* picture) {
-  if (background.a == 0 || picture->channels != 4) return;
-  std::vector<uint8_t>& p = picture->pixels;
-  const bool opaque = background.a == 255;
-  std::vector<uint8_t> out;
-  out.reserve(opaque ? p.size() / 4 * 3 : p.size());
-  const uint8_t bg[3] = {background.r, background.g, background.b};
-  for (size_t i = 0; i < p.size(); i += 4) {
-    const uint32_t a = p[i + 3];
-    // Over-compositing of the picture on the colour, in whole 8-bit steps.
-    const uint32_t under = background.a * (255 - a) / 255;
-    const uint32_t alpha = a + under;
-    for (int c = 0; c < 3; ++c) {
-      const uint32_t v = alpha == 0 ? 0 : (p[i + c] * a + bg[c] * under + alpha / 2) / alpha;
-      out.push_back(static_cast<uint8_t>(v));
-    }
-    if (!opaque) out.push_back(static_cast<uint8_t>(alpha));
+// Keeps the whole picture, red-green-blue.
+class PictureSink final : public RowSink {
+ public:
+  explicit PictureSink(Picture* picture) : picture_(picture) {}
+  bool Begin(const Picture& shape, std::string*) override {
+    *picture_ = shape;
+    stride_ = static_cast<size_t>(shape.width) * static_cast<size_t>(shape.channels);
+    picture_->pixels.assign(stride_ * static_cast<size_t>(shape.height), 0);
+    next_ = 0;
+    return true;
   }
-  p.swap(out);
-  if (opaque) picture->channels = 3;
-}
+  bool Row(const uint8_t* pixels, std::string*) override {
+    uint8_t* out = picture_->pixels.data() + next_;
+    std::memcpy(out, pixels, stride_);
+    for (size_t i = 0; i < stride_; i += static_cast<size_t>(picture_->channels)) std::swap(out[i], out[i + 2]);
+    next_ += stride_;
+    return true;
+  }
+
+ private:
+  Picture* picture_;
+  size_t stride_ = 0;
+  size_t next_ = 0;
+};
+
+// Only the shape: a plain WMF's natural size comes from a rendering whose pixels nobody needs.
+class ShapeSink final : public RowSink {
+ public:
+  bool Begin(const Picture& shape, std::string*) override {
+    shape_ = shape;
+    return true;
+  }
+  bool Row(const uint8_t*, std::string*) override { return true; }
+  const Picture& shape() const { return shape_; }
+
+ private:
+  Picture shape_;
+};
 
 }  // namespace
 
@@ -277,25 +318,29 @@ bool NaturalSize(const PluginModule& module, const MetafileInput& input, const M
     return true;
   }
   // A plain WMF's frame is the one its conversion gives: render once at the reference screen.
-  Picture reference;
+  ShapeSink reference;
   const QelScreenMetrics screen{kRefWidthPx, kRefHeightPx, kRefWidthMm, kRefHeightMm, 96};
   const bool reference_screen = ThreadScreen::Supported();
-  if (!Decode(module, input, input.bytes, true, reference_screen ? &screen : nullptr, &reference, error)) {
+  if (!Decode(module, input, input.bytes, true, reference_screen ? &screen : nullptr, kRefDpi, Rgba{}, &reference,
+              error)) {
     return false;
   }
-  *width = reference.width;
-  *height = reference.height;
+  *width = reference.shape().width;
+  *height = reference.shape().height;
   return true;
 }
 
 bool RenderMetafile(const PluginModule& module, const MetafileInput& input, const MetafileProbe& probe,
                     const Resolution& resolution, const Rgba& background, Picture* picture,
                     std::string* error) {
-  if (resolution.IsReference()) {
-    if (!Decode(module, input, input.bytes, true, nullptr, picture, error)) return false;
-    Flatten(background, picture);
-    return true;
-  }
+  PictureSink sink(picture);
+  return RenderMetafileRows(module, input, probe, resolution, background, &sink, error);
+}
+
+bool RenderMetafileRows(const PluginModule& module, const MetafileInput& input, const MetafileProbe& probe,
+                        const Resolution& resolution, const Rgba& background, RowSink* sink,
+                        std::string* error) {
+  if (resolution.IsReference()) return Decode(module, input, input.bytes, true, nullptr, kRefDpi, background, sink, error);
   if (!(resolution.dpi > 0 && resolution.zoom > 0) || resolution.width < 0 || resolution.height < 0) {
     *error = "the resolution must be positive";
     return false;
@@ -325,6 +370,7 @@ bool RenderMetafile(const PluginModule& module, const MetafileInput& input, cons
     return false;
   }
 
+  const double dpi = fit ? kRefDpi * scale : resolution.dpi;
   bool ok = false;
   if (probe.is_emf()) {
     QelScreenMetrics screen = ScaledScreen(scale);
@@ -336,7 +382,7 @@ bool RenderMetafile(const PluginModule& module, const MetafileInput& input, cons
       *error = "no screen the renderer accepts draws the picture at that size";
       return false;
     }
-    ok = Decode(module, input, input.bytes, true, &screen, picture, error);
+    ok = Decode(module, input, input.bytes, true, &screen, dpi, background, sink, error);
   } else if (probe.kind == MetafileKind::kWmfPlaceable && probe.units_per_inch != 0 && !fit) {
     const int64_t w = PlaceableExtent(probe.bounds.right - probe.bounds.left, probe.units_per_inch);
     const int64_t h = PlaceableExtent(probe.bounds.bottom - probe.bounds.top, probe.units_per_inch);
@@ -352,17 +398,14 @@ bool RenderMetafile(const PluginModule& module, const MetafileInput& input, cons
                                              (probe.bounds.bottom - probe.bounds.top) * 254 /
                                              probe.units_per_inch * kPixelsPerTenth * scale)));
     ok = PlaceableWmfOfSize(input.bytes, true, tw, th, &resized, error) &&
-         Decode(module, input, resized, false, nullptr, picture, error);
+         Decode(module, input, resized, false, nullptr, dpi, background, sink, error);
   } else {
     std::vector<uint8_t> resized;
     ok = PlaceableWmfOfSize(input.bytes, probe.kind == MetafileKind::kWmfPlaceable, target_w, target_h,
                             &resized, error) &&
-         Decode(module, input, resized, false, nullptr, picture, error);
+         Decode(module, input, resized, false, nullptr, dpi, background, sink, error);
   }
-  if (!ok) return false;
-  picture->dpi = fit ? kRefDpi * scale : resolution.dpi;
-  Flatten(background, picture);
-  return true;
+  return ok;
 }
 
 }  // namespace qel::cli

@@ -41,6 +41,18 @@ struct Picture {
   bool had_mask = false;        // the plug-in described an opacity mask
 };
 
+// Takes a rendering row by row: Begin once with the picture's shape (pixels left empty), then its
+// height rows, top row first, each width x channels bytes in blue-green-red(-opacity) order. A false
+// return stops the rendering with that error.
+class RowSink {
+ public:
+  virtual bool Begin(const Picture& shape, std::string* error) = 0;
+  virtual bool Row(const uint8_t* pixels, std::string* error) = 0;
+
+ protected:
+  ~RowSink() = default;
+};
+
 struct MetafileInput {
   std::string name;            // for messages
   std::string path;            // a file holding exactly `bytes`, or empty
@@ -56,5 +68,11 @@ bool NaturalSize(const PluginModule& module, const MetafileInput& input, const M
 bool RenderMetafile(const PluginModule& module, const MetafileInput& input, const MetafileProbe& probe,
                     const Resolution& resolution, const Rgba& background, Picture* picture,
                     std::string* error);
+
+// The same rendering handed over row by row, so that no whole copy of the picture is held beside
+// the plug-in's own.
+bool RenderMetafileRows(const PluginModule& module, const MetafileInput& input, const MetafileProbe& probe,
+                        const Resolution& resolution, const Rgba& background, RowSink* sink,
+                        std::string* error);
 
 }  // namespace qel::cli
