@@ -57,12 +57,13 @@ constexpr size_t kMaxCachedIndices = 4096;
 // How advances and ABC widths are measured, whatever the drawing's smoothing.
 constexpr FT_Int32 kMetricLoadFlags = FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_NORMAL;
 
-LONG RoundHalfUp(double v) {
-  const double r = std::floor(v + 0.5);
-  if (r >= 2147483647.0) return 2147483647;
-  if (r <= -2147483647.0) return -2147483647;
-  return static_cast<LONG>(r);
+// A whole figure as a LONG, saturated (a transform may scale a figure past any LONG).
+LONG Saturated(double whole) {
+  if (!(whole < 2147483647.0)) return 2147483647;
+  if (whole <= -2147483647.0) return -2147483647;
+  return static_cast<LONG>(whole);
 }
+LONG RoundHalfUp(double v) { return Saturated(std::floor(v + 0.5)); }
 
 FT_Fixed ToFixed(double v) { return static_cast<FT_Fixed>(std::lround(v * 65536.0)); }
 
@@ -78,9 +79,10 @@ Lin Mul(const Lin& a, const Lin& b) {  // a after b
   return Lin{a.xx * b.xx + a.xy * b.yx, a.xx * b.xy + a.xy * b.yy, a.yx * b.xx + a.yy * b.yx,
              a.yx * b.xy + a.yy * b.yy};
 }
-// A width stretched by lfWidth, rounded up; the tolerance keeps products that are whole in exact
-// arithmetic (a width twice the natural one) from rounding up past themselves.
-LONG CeilStretched(double v) { return static_cast<LONG>(std::ceil(v - 1e-6)); }
+// A width stretched by lfWidth, rounded up (an edge: down); the tolerance keeps products that are
+// whole in exact arithmetic (a width twice the natural one) from rounding past themselves.
+LONG CeilStretched(double v) { return Saturated(std::ceil(v - 1e-6)); }
+LONG FloorStretched(double v) { return Saturated(std::floor(v + 1e-6)); }
 
 bool IsIdentity(const Lin& m) { return m.xx == 1 && m.xy == 0 && m.yx == 0 && m.yy == 1; }
 
@@ -632,10 +634,12 @@ GlyphBitmap FtFont::GlyphInBox(uint16_t glyph, const RECT& box) const {
 }
 
 ABC FtFont::AbcWidths(uint16_t glyph) const {
-  // Device A, B and C, each then converted on its own; a blank glyph's black box is one device
-  // pixel wide.
+  // The black box is the hinted control box's whole-pixel edges, each taken along the baseline to
+  // the device and rounded outwards there (a stretched font's box is wider than its rounded
+  // product); C is what the advance leaves. A blank glyph's box is one device pixel wide. Device
+  // A, B and C then become logical each on its own.
   const GlyphAdvance adv = Advance(glyph);
-  int64_t a = 0, b = 1;
+  int64_t da = 0, db = 1;
   {
     std::lock_guard<std::mutex> lock(ft_mutex_);
     FT_Set_Transform(face_, nullptr, nullptr);
@@ -643,16 +647,18 @@ ABC FtFont::AbcWidths(uint16_t glyph) const {
       FT_BBox cbox;
       FT_Outline_Get_CBox(&face_->glyph->outline, &cbox);
       const int64_t x0 = cbox.xMin >> 6, x1 = (cbox.xMax + 63) >> 6;
-      if (x1 > x0) a = x0, b = x1 - x0 + bold_advance_;
+      if (x1 > x0) {
+        const int64_t left = FloorStretched(static_cast<double>(x0) * advance_scale_);
+        const int64_t right = CeilStretched(static_cast<double>(x1 + bold_advance_) * advance_scale_);
+        da = left, db = right - left;
+      }
     }
   }
-  const double to_device = advance_scale_;
-  const double da = static_cast<double>(a) * to_device, db = static_cast<double>(b) * to_device;
-  const double dc = static_cast<double>(adv.measured) - da - db;
+  const int64_t dc = static_cast<int64_t>(adv.measured) - da - db;
   ABC abc{};
-  abc.abcA = RoundHalfUp(da * inv_x_);
-  abc.abcB = static_cast<UINT>(std::max<LONG>(0, RoundHalfUp(db * inv_x_)));
-  abc.abcC = RoundHalfUp(dc * inv_x_);
+  abc.abcA = RoundHalfUp(static_cast<double>(da) * inv_x_);
+  abc.abcB = static_cast<UINT>(std::max<LONG>(0, RoundHalfUp(static_cast<double>(db) * inv_x_)));
+  abc.abcC = RoundHalfUp(static_cast<double>(dc) * inv_x_);
   return abc;
 }
 
