@@ -166,6 +166,11 @@ struct RealPen {
   // Geometric styled pens: on/off lengths in device pixels, "on" first; empty for solid pens.
   std::vector<double> dashes;
 
+  // A one-pixel geometric pen without dashes ends an open line on its last pixel when that line is
+  // slanted (probed: LineTo, Polyline, PolyBezier and StrokePath, solid and hatched; horizontal and
+  // vertical lines and every CreatePen pen stop short of it, PS_DASH keeps to its pattern).
+  bool paints_slanted_end = false;
+
   // A geometric pen of a hatched brush strokes with the hatch, its gaps as a hatched brush's.
   bool hatched = false;
   RealBrush hatch;
@@ -270,6 +275,19 @@ void Realise(const Target& t, const Pen* pen, RealPen* out) {
         out->dashes[i + 1] += out->dashes[i] - on;
         out->dashes[i] = on;
       }
+    out->paints_slanted_end = out->device_width <= 1 && out->dashes.empty();
+    if (out->device_width <= 1 && !out->dashes.empty()) {
+      // A one-pixel geometric pen steps its pattern pixel by pixel along the major axis, as a
+      // cosmetic style does, in its own units (probed: PS_DASH 3 on 1 off, PS_DOT 1 on 1 off on
+      // diagonals and slopes alike).
+      out->user_style.clear();
+      for (const double d : out->dashes) out->user_style.push_back(static_cast<uint32_t>(std::lround(d)));
+      c.style = PS_USERSTYLE;
+      c.user_style = out->user_style.data();
+      c.user_style_count = out->user_style.size();
+      c.user_style_unit = 1;
+      out->dashes.clear();
+    }
   }
 }
 
@@ -365,6 +383,12 @@ void StrokePolyline(const Target& t, const std::vector<POINT>& pts, const RealPe
     FramePolygon(t.surface, t.clip_view, pts.data(), &count, 1, pen.pen, nullptr);
   } else {
     CosmeticPolyline(t.surface, t.clip_view, pts.data(), pts.size(), pen.pen, nullptr);
+    const POINT a = pts.size() >= 2 ? pts[pts.size() - 2] : POINT{0, 0}, b = pts.back();
+    if (pen.paints_slanted_end && pts.size() >= 2 && a.x != b.x && a.y != b.y) {
+      // The segment to the next column paints b alone.
+      const POINT dot[2] = {b, {b.x == INT32_MAX ? b.x - 1 : b.x + 1, b.y}};
+      CosmeticPolyline(t.surface, t.clip_view, dot, 2, pen.pen, nullptr);
+    }
   }
 }
 

@@ -49,8 +49,6 @@ constexpr uint64_t kDot[] = {3, 3};
 constexpr uint64_t kDashDot[] = {9, 6, 3, 6};
 constexpr uint64_t kDashDotDot[] = {9, 3, 3, 3, 3, 3};
 constexpr uint64_t kAlternate[] = {1, 1};
-// PS_USERSTYLE entries count three pixels each for a cosmetic pen (Wine: {2,3,4,1} draws 6,9,12,3).
-constexpr uint64_t kUserStyleUnit = 3;
 
 }  // namespace
 
@@ -78,7 +76,7 @@ bool DashPattern::Init(const CosmeticPen& pen) {
       // Odd lists repeat with on and off swapped (Wine: {1,2,3} draws 3 on 6 off 9 on 3 off 6 on 9 off).
       const size_t copies = (n % 2 == 1) ? 2 : 1;
       for (size_t c = 0; c < copies; ++c) {
-        for (size_t i = 0; i < n; ++i) runs_[run_count_++] = uint64_t{pen.user_style[i]} * kUserStyleUnit;
+        for (size_t i = 0; i < n; ++i) runs_[run_count_++] = uint64_t{pen.user_style[i]} * pen.user_style_unit;
       }
       break;
     }

@@ -31,6 +31,8 @@ struct CosmeticPen {
   const uint32_t* user_style = nullptr;  // PS_USERSTYLE entries as given to ExtCreatePen, "on" first;
                                          //   each unit is 3 pixels (Wine: {2,3,4,1} draws 6,9,12,3)
   size_t user_style_count = 0;
+  uint32_t user_style_unit = 3;  // pixels per PS_USERSTYLE entry: 1 for a one-pixel geometric pen's
+                                 //   pattern, already in pixels
   int rop2 = 0;              // R2_BLACK .. R2_WHITE (1..16)
   int bk_mode = 0;           // OPAQUE (2) paints style gaps with bk_pixel; TRANSPARENT (1) skips them.
                              //   ExtCreatePen pens never fill gaps under Wine: pass TRANSPARENT.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "tests/conformance/scenario.h"
 
@@ -32,6 +33,68 @@ void Add(std::vector<Scenario>& out, std::string name, std::function<void(HDC, L
   s.canvas = Rgb24(kW, kH);
   s.draw = std::move(draw);
   out.push_back(std::move(s));
+}
+
+// One-pixel pens ending open lines: a fan of segments in every direction, drawn by LineTo, Polyline,
+// PolyBezier and StrokePath in the four quarters of the canvas under XOR (a pixel painted twice
+// shows). Geometric pens end slanted lines on their last pixel, CreatePen pens never do.
+enum class ThinPen : uint8_t { kCosmetic, kGeometric, kHatched, kDashed, kHalfScaled };
+
+void ThinEnds(HDC dc, Log& log, ThinPen kind) {
+  const LOGBRUSH solid{BS_SOLID, RGB(200, 30, 60), 0};
+  const LOGBRUSH hatch{BS_HATCHED, RGB(20, 90, 200), HS_CROSS};
+  HPEN pen = nullptr;
+  switch (kind) {
+    case ThinPen::kCosmetic: pen = CreatePen(PS_SOLID, 1, RGB(200, 30, 60)); break;
+    case ThinPen::kGeometric: pen = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT, 1, &solid, 0, nullptr); break;
+    case ThinPen::kHatched: pen = ExtCreatePen(PS_GEOMETRIC | PS_SOLID, 1, &hatch, 0, nullptr); break;
+    case ThinPen::kDashed: pen = ExtCreatePen(PS_GEOMETRIC | PS_DASH, 1, &solid, 0, nullptr); break;
+    case ThinPen::kHalfScaled: pen = ExtCreatePen(PS_GEOMETRIC | PS_SOLID, 2, &solid, 0, nullptr); break;
+  }
+  if (kind == ThinPen::kHalfScaled) {
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetWindowExtEx(dc, 2, 2, nullptr);
+    SetViewportExtEx(dc, 1, 1, nullptr);
+  }
+  const int scale = kind == ThinPen::kHalfScaled ? 2 : 1;
+  HGDIOBJ old = SelectObject(dc, pen);
+  SetROP2(dc, R2_XORPEN);
+  static const POINT kEnds[] = {{25, 0},  {25, 1},  {24, 9},  {17, 17}, {9, 24},  {1, 25},  {0, 25},  {-8, 23},
+                                {-17, 16}, {-25, 2}, {-25, 0}, {-23, -9}, {-15, -18}, {-2, -25}, {3, -22}, {19, -14}};
+  for (int method = 0; method < 4; ++method) {
+    const int cx = (method % 2 == 0 ? 40 : 120) * scale, cy = (method < 2 ? 30 : 90) * scale;
+    for (const POINT& e : kEnds) {
+      const POINT a{cx, cy}, b{cx + e.x * scale, cy + e.y * scale};
+      BOOL ok = FALSE;
+      switch (method) {
+        case 0:
+          MoveToEx(dc, a.x, a.y, nullptr);
+          ok = LineTo(dc, b.x, b.y);
+          break;
+        case 1: {
+          const POINT pts[2] = {a, b};
+          ok = Polyline(dc, pts, 2);
+          break;
+        }
+        case 2: {
+          const POINT pts[4] = {a, {a.x + e.x * scale / 3, a.y}, {b.x, b.y - e.y * scale / 3}, b};
+          ok = PolyBezier(dc, pts, 4);
+          break;
+        }
+        default:
+          BeginPath(dc);
+          MoveToEx(dc, a.x, a.y, nullptr);
+          LineTo(dc, (a.x + b.x) / 2, a.y);
+          LineTo(dc, b.x, b.y);
+          EndPath(dc);
+          ok = StrokePath(dc);
+          break;
+      }
+      log.Add("ok", ok);
+    }
+  }
+  SelectObject(dc, old);
+  DeleteObject(pen);
 }
 
 enum class ArcKind : uint8_t { kArc, kChord, kPie };
@@ -270,6 +333,13 @@ void AddEdgeScenarios(std::vector<Scenario>& out) {
   };
   for (const GeometricPenCase& c : kPens)
     Add(out, std::string("edges_geometric_") + c.name, [&c](HDC dc, Log& log) { GeometricPens(dc, log, c); });
+  static const std::pair<const char*, ThinPen> kThin[] = {{"cosmetic", ThinPen::kCosmetic},
+                                                          {"geometric", ThinPen::kGeometric},
+                                                          {"hatched", ThinPen::kHatched},
+                                                          {"dashed", ThinPen::kDashed},
+                                                          {"half_scaled", ThinPen::kHalfScaled}};
+  for (const auto& [name, kind] : kThin)
+    Add(out, std::string("edges_thin_ends_") + name, [kind](HDC dc, Log& log) { ThinEnds(dc, log, kind); });
   for (int width : {1, 2, 3, 5})
     for (uint32_t seed : {51u, 52u, 53u})
       Add(out, "edges_ellipse_large_w" + std::to_string(width) + "_" + std::to_string(seed),
