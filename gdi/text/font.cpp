@@ -9,12 +9,15 @@
 //  - metrics are each face figure scaled and rounded on its own; device figures become logical by
 //    the inverse transform's m11 / m22 (as floats), rounded half up.
 //  - hinting is FreeType's default (the TrueType interpreter); aliased glyphs load with the mono
-//    target, grey ones with the normal target and 256 levels cut to 17 (v * 17 >> 8).
+//    target, grey ones with the normal target and 256 levels cut to 17 (v * 17 >> 8). Aliased,
+//    untransformed glyphs at a size with a bitmap strike draw the strike (Tahoma 8 to 16 px).
+//  - upright glyphs are cut at the cell: nothing above the ascent or below the descent is drawn.
 //  - grey needs a 16 bpp or deeper destination, a quality other than NONANTIALIASED and a gasp
 //    entry allowing grey at the size (fonts without gasp always allow it).
 //  - widths, extents and ABC widths are measured with the normal hinting target; aliased glyphs
 //    step by their own (mono target) advance when drawn without Dx.
-//  - a missing bold is emboldened (a pixel wider), a missing italic leans by a quarter.
+//  - a missing bold is emboldened by a 24th of the em; its advances grow by one pixel whatever
+//    the size, its black boxes by what the emboldening adds. A missing italic leans by a quarter.
 // Each realised font owns one FreeType face (faces are single-threaded), guarded by its own mutex;
 // cached glyphs, advances and indices are read without any lock, so threads drawing the same font
 // only serialise on misses.
@@ -163,8 +166,10 @@ class FtFont final : public RealizedFont {
 
   // Loads glyph into face_'s slot with the glyph transform applied; caller holds ft_mutex_.
   bool LoadLocked(uint16_t glyph, bool transformed) const;
-  // Renders the loaded outline into a bitmap clipped to box (or whole when box is null).
+  // Renders the loaded glyph into a bitmap clipped to box (or whole when box is null) and to the
+  // font's cell.
   bool RenderLocked(GlyphBitmap* out, const RECT* box) const;
+  bool RasterLocked(GlyphBitmap* out, const RECT* box) const;  // the same, without the cell
   int32_t HintedAdvance26(uint16_t glyph, FT_Int32 flags) const;  // caller holds ft_mutex_
 
   FT_Face face_ = nullptr;
@@ -184,7 +189,7 @@ class FtFont final : public RealizedFont {
   Lin shape_;                 // synthetic italic shear applied before glyph_matrix_
   bool transformed_ = false;  // glyph_matrix_ * shape_ is not the identity
   bool synthetic_bold_ = false;
-  double bold_strength_ = 0;  // pixels, synthetic bold
+  FT_Pos bold_strength_ = 0;  // 26.6 pixels each outline grows by, synthetic bold
   int32_t bold_advance_ = 0;  // whole pixels synthetic bold adds to every advance
   bool symbol_cmap_ = false;
   double dir_x_ = 1, dir_y_ = 0, down_x_ = 0, down_y_ = 1;
@@ -432,10 +437,18 @@ std::shared_ptr<FtFont> FtFont::Make(const FontRequest& request) {
     if (gasp != FT_GASP_NO_TABLE && !(gasp & FT_GASP_DO_GRAY)) grey = false;
   }
   font->smoothing_ = grey ? Smoothing::kGrey : Smoothing::kAliased;
-  font->load_flags_ = FT_LOAD_NO_BITMAP | (grey ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO);
+  // Aliased, untransformed glyphs at a size the face has a bitmap strike of draw that strike's
+  // glyphs (Tahoma 8 to 16 pixels per em), as the platform does; anything else draws the outline.
+  bool strike = false;
+  if (!grey && !font->transformed_ && !choice.synthetic_bold && FT_HAS_FIXED_SIZES(face)) {
+    for (int i = 0; i < face->num_fixed_sizes; ++i) {
+      if ((face->available_sizes[i].y_ppem + 32) >> 6 == ppem) strike = true;
+    }
+  }
+  font->load_flags_ = (strike ? 0 : FT_LOAD_NO_BITMAP) | (grey ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO);
   if (choice.synthetic_bold) {
-    font->bold_strength_ = glyph_em / 24.0;
-    font->bold_advance_ = std::max<int32_t>(1, static_cast<int32_t>(std::lround(font->bold_strength_)));
+    font->bold_strength_ = static_cast<FT_Pos>(std::lround(glyph_em * 64)) / 24;
+    font->bold_advance_ = 1;
   }
   for (int i = 0; i < face->num_charmaps; ++i) {
     if (face->charmaps[i]->encoding == FT_ENCODING_MS_SYMBOL) {
@@ -490,11 +503,10 @@ bool FtFont::LoadLocked(uint16_t glyph, bool transformed) const {
     FT_Set_Transform(face_, nullptr, nullptr);
   }
   const bool ok = FT_Load_Glyph(face_, glyph, load_flags_) == 0 &&
-                  face_->glyph->format == FT_GLYPH_FORMAT_OUTLINE;
+                  (face_->glyph->format == FT_GLYPH_FORMAT_OUTLINE || face_->glyph->format == FT_GLYPH_FORMAT_BITMAP);
   FT_Set_Transform(face_, nullptr, nullptr);
-  if (ok && synthetic_bold_ && bold_strength_ > 0) {
-    const FT_Pos s = static_cast<FT_Pos>(std::lround(bold_strength_ * 64));
-    FT_Outline_EmboldenXY(&face_->glyph->outline, s, s);
+  if (ok && synthetic_bold_ && bold_strength_ > 0 && face_->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+    FT_Outline_EmboldenXY(&face_->glyph->outline, bold_strength_, bold_strength_);
   }
   return ok;
 }
@@ -527,7 +539,75 @@ GlyphAdvance FtFont::Advance(uint16_t glyph) const {
   return a;
 }
 
+// Copies an embedded bitmap glyph (mono or grey strike) into out, clipped to box when given.
+bool CopyStrikeGlyph(const FT_GlyphSlot slot, bool grey, GlyphBitmap* out, const RECT* box) {
+  const FT_Bitmap& b = slot->bitmap;
+  if ((b.pixel_mode != FT_PIXEL_MODE_MONO && b.pixel_mode != FT_PIXEL_MODE_GRAY) || b.pitch < 0) return false;
+  int64_t left = slot->bitmap_left, top = -static_cast<int64_t>(slot->bitmap_top);
+  int64_t right = left + b.width, bottom = top + b.rows;
+  const int64_t x0 = left, y0 = top;
+  if (box) {
+    left = std::max<int64_t>(left, box->left), top = std::max<int64_t>(top, box->top);
+    right = std::min<int64_t>(right, box->right), bottom = std::min<int64_t>(bottom, box->bottom);
+  }
+  if (right <= left || bottom <= top) {
+    out->width = out->height = 0;
+    return true;
+  }
+  out->left = static_cast<int32_t>(left);
+  out->top = static_cast<int32_t>(top);
+  out->width = static_cast<int32_t>(right - left);
+  out->height = static_cast<int32_t>(bottom - top);
+  out->coverage.assign(static_cast<size_t>(out->width) * static_cast<size_t>(out->height), 0);
+  for (int64_t y = top; y < bottom; ++y) {
+    const unsigned char* src = b.buffer + (y - y0) * b.pitch;
+    uint8_t* dst = out->coverage.data() + (y - top) * out->width;
+    for (int64_t x = left; x < right; ++x) {
+      const int64_t sx = x - x0;
+      uint8_t v;
+      if (b.pixel_mode == FT_PIXEL_MODE_MONO) {
+        v = static_cast<uint8_t>((src[sx >> 3] >> (7 - (sx & 7))) & 1u);
+        if (grey) v = v ? 16 : 0;
+      } else {
+        v = grey ? static_cast<uint8_t>((src[sx] * 17u) >> 8) : static_cast<uint8_t>(src[sx] >= 128);
+      }
+      dst[x - left] = v;
+    }
+  }
+  return true;
+}
+
+// Drops the rows of g outside [top, bottom) (device rows relative to the glyph origin).
+void ClipRows(GlyphBitmap* g, int64_t top, int64_t bottom) {
+  const int64_t from = std::max<int64_t>(g->top, top), to = std::min<int64_t>(int64_t{g->top} + g->height, bottom);
+  if (to <= from) {
+    g->width = g->height = 0;
+    g->coverage.clear();
+    g->oversize = false;
+    return;
+  }
+  if (from == g->top && to == int64_t{g->top} + g->height) return;
+  if (!g->coverage.empty()) {
+    const size_t row = static_cast<size_t>(g->width);
+    const auto first = g->coverage.begin() + static_cast<ptrdiff_t>(static_cast<size_t>(from - g->top) * row);
+    g->coverage.assign(first, first + static_cast<ptrdiff_t>(static_cast<size_t>(to - from) * row));
+  }
+  g->top = static_cast<int32_t>(from);
+  g->height = static_cast<int32_t>(to - from);
+}
+
 bool FtFont::RenderLocked(GlyphBitmap* out, const RECT* box) const {
+  if (!RasterLocked(out, box)) return false;
+  // The platform cuts every upright glyph at its cell: what reaches above the ascent or below the
+  // descent (a cedilla, a bar, an accent over a capital) is not drawn.
+  if (!transformed_) ClipRows(out, -int64_t{tm_.tmAscent}, tm_.tmDescent);
+  return true;
+}
+
+bool FtFont::RasterLocked(GlyphBitmap* out, const RECT* box) const {
+  if (face_->glyph->format == FT_GLYPH_FORMAT_BITMAP) {
+    return CopyStrikeGlyph(face_->glyph, smoothing_ == Smoothing::kGrey, out, box);
+  }
   FT_Outline& outline = face_->glyph->outline;
   FT_BBox cbox;
   FT_Outline_Get_CBox(&outline, &cbox);
@@ -644,12 +724,17 @@ ABC FtFont::AbcWidths(uint16_t glyph) const {
     std::lock_guard<std::mutex> lock(ft_mutex_);
     FT_Set_Transform(face_, nullptr, nullptr);
     if (FT_Load_Glyph(face_, glyph, kMetricLoadFlags) == 0 && face_->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+      if (synthetic_bold_ && bold_strength_ > 0) {
+        FT_Outline_EmboldenXY(&face_->glyph->outline, bold_strength_, bold_strength_);
+      }
       FT_BBox cbox;
       FT_Outline_Get_CBox(&face_->glyph->outline, &cbox);
       const int64_t x0 = cbox.xMin >> 6, x1 = (cbox.xMax + 63) >> 6;
       if (x1 > x0) {
+        // An emboldened black box is the outline's own width rounded up, wherever it starts.
+        const int64_t x1_box = synthetic_bold_ ? x0 + ((cbox.xMax - cbox.xMin + 63) >> 6) : x1;
         const int64_t left = FloorStretched(static_cast<double>(x0) * advance_scale_);
-        const int64_t right = CeilStretched(static_cast<double>(x1 + bold_advance_) * advance_scale_);
+        const int64_t right = CeilStretched(static_cast<double>(x1_box) * advance_scale_);
         da = left, db = right - left;
       }
     }

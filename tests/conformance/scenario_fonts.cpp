@@ -5,6 +5,7 @@
 // and the glyph shapes are compared pixel for pixel.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "tests/conformance/scenario.h"
 
@@ -118,6 +119,7 @@ struct GlyphCase {
   bool advanced = false;
   XFORM world{1, 0, 0, 1, 0, 0};
   int window = 1, viewport = 1;  // MM_ANISOTROPIC extents, both axes alike
+  const char16_t* run = nullptr;  // drawn instead of the usual characters
 };
 
 void AddGlyphScenario(std::vector<Scenario>& out, const GlyphCase& c) {
@@ -153,12 +155,13 @@ void AddGlyphScenario(std::vector<Scenario>& out, const GlyphCase& c) {
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, c.text);
     SetTextAlign(dc, TA_BASELINE | TA_LEFT);
-    static const WCHAR kText[] = {'@', 'g', 'W', 'e', '&'};
+    std::vector<WCHAR> text = {'@', 'g', 'W', 'e', '&'};
+    if (c.run) text.assign(c.run, c.run + std::char_traits<char16_t>::length(c.run));
     int y = c.font.escapement || c.advanced ? c.canvas.height / 2 : c.canvas.height * 3 / 4;
     int x = c.font.escapement == 1800 ? c.canvas.width - 4 : (c.font.escapement || c.advanced ? c.canvas.width / 2 - 8 : 2);
     if (c.font.height < -1000) x = -500, y = 1000;  // the canvas sees a stretch of the '@' ring
     if (c.window != 1 || c.viewport != 1) x = MulDiv(x, c.window, c.viewport), y = MulDiv(y, c.window, c.viewport);
-    log.Add("ExtTextOutW", ExtTextOutW(dc, x, y, 0, nullptr, kText, 5, nullptr));
+    log.Add("ExtTextOutW", ExtTextOutW(dc, x, y, 0, nullptr, text.data(), static_cast<UINT>(text.size()), nullptr));
     SelectObject(dc, old);
     DeleteObject(font);
   };
@@ -205,6 +208,17 @@ void AddFontScenarios(std::vector<Scenario>& out) {
       {"world_stretch", Rgb24(160, 48), {"Arial", -24}, DEFAULT_QUALITY, kInk, kPaper, true, {2, 0, 0, 1, -40, 0}},
       {"world_rotate_30", Rgb24(112, 96), {"Arial", -24}, DEFAULT_QUALITY, kInk, kPaper, true,
        {0.8660254f, 0.5f, -0.5f, 0.8660254f, 0, 0}},
+      // Tahoma's bitmap strikes (8 to 16 pixels per em, aliased by its gasp table there).
+      {"tahoma_strike_10", Rgb24(64, 20), {"Tahoma", -10}, DEFAULT_QUALITY, kInk, kPaper},
+      {"tahoma_strike_bold_13", Rgb24(80, 24), {"Tahoma", -13, 0, FW_BOLD}, ANTIALIASED_QUALITY, kInk, kPaper},
+      {"tahoma_strike_cell_12", Rgb24(64, 24), {"Tahoma", 12}, NONANTIALIASED_QUALITY, kInk, kPaper},
+      // Emboldened faces without a bold file: a pixel more advance at any size.
+      {"synthetic_bold_symbol_48", Rgb24(200, 64), {"Symbol", -48, 0, FW_BOLD}, NONANTIALIASED_QUALITY, kInk, kPaper},
+      // Glyphs reaching past the cell (cedilla, bar, accent over an ascender) are cut at it.
+      {"cell_cut_grey_20", Rgb24(64, 32), {"Arial", -20}, DEFAULT_QUALITY, kInk, kPaper, false,
+       {1, 0, 0, 1, 0, 0}, 1, 1, u"\u00C7|\u0125\u00E7"},
+      {"cell_cut_aliased_tahoma_6", Rgb24(40, 16), {"Tahoma", -6}, NONANTIALIASED_QUALITY, kInk, kPaper, false,
+       {1, 0, 0, 1, 0, 0}, 1, 1, u"Q|g"},
   };
   for (const GlyphCase& c : kGlyphs) AddGlyphScenario(out, c);
 
@@ -257,6 +271,8 @@ void AddFontScenarios(std::vector<Scenario>& out) {
       {"Arial", -20, 0, 400, 0, DEFAULT_CHARSET, 0, 900}, {"Arial", -20, 0, 400, 0, DEFAULT_CHARSET, 0, 450},
       // Cell heights whose em falls just past a half pixel, and font units landing on exact halves.
       {"Arial", 14}, {"Arial", 33}, {"Courier New", 21}, {"Tahoma", 20}, {"Cambria", 13}, {"Cambria", -10},
+      // Emboldened faces: advances a pixel wider at every size, black boxes as wide as the outline.
+      {"Symbol", -72, 0, 700}, {"MS UI Gothic", -36, 0, 700}, {"Marlett", -16, 0, 700},
   };
   for (const FontCase& c : kSizes) {
     char name[96];
