@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 
 namespace qel::gdi {
 namespace {
@@ -24,6 +25,22 @@ LONG RoundedMulDiv(int64_t a, int64_t b, int64_t c) {
   const bool negative = (p < 0) != (c < 0);
   const int64_t q = (std::llabs(p) + std::llabs(c) / 2) / std::llabs(c);
   return ClampExtent(negative ? -q : q);
+}
+
+// One scaled extent; std::nullopt when it does not fit a LONG.
+std::optional<LONG> ScaledExtent(LONG ext, int num, int denom, PageMapping::Rounding rounding) {
+  int64_t scaled = int64_t{ext} * num;
+  if (rounding == PageMapping::Rounding::kNearest) {
+    // Half away from zero, in whole numbers: |ext * num| + |denom| / 2, divided, the sign put back.
+    const bool negative = (scaled < 0) != (denom < 0);
+    const int64_t magnitude = (std::llabs(scaled) + std::llabs(int64_t{denom}) / 2) / std::llabs(int64_t{denom});
+    scaled = negative ? -magnitude : magnitude;
+  } else {
+    scaled /= denom;
+  }
+  if (scaled == 0) return LONG{1};
+  if (scaled != static_cast<LONG>(scaled)) return std::nullopt;
+  return static_cast<LONG>(scaled);
 }
 
 SIZE Scaled(const DeviceMetrics& d, int64_t factor) {
@@ -86,24 +103,24 @@ bool PageMapping::SetViewportExt(LONG cx, LONG cy, const DeviceMetrics& d) {
   return true;
 }
 
-bool PageMapping::ScaleWindowExt(int xnum, int xdenom, int ynum, int ydenom,
-                                 const DeviceMetrics& d) {
+bool PageMapping::ScaleWindowExt(int xnum, int xdenom, int ynum, int ydenom, const DeviceMetrics& d,
+                                 Rounding rounding) {
   if (IsFixedMode(map_mode)) return true;
   if (xnum == 0 || xdenom == 0 || ynum == 0 || ydenom == 0) return false;
-  const int64_t cx = int64_t{window_ext.cx} * xnum / xdenom;
-  const int64_t cy = int64_t{window_ext.cy} * ynum / ydenom;
-  if (cx == 0 || cy == 0 || cx != static_cast<LONG>(cx) || cy != static_cast<LONG>(cy)) return false;
-  return SetWindowExt(static_cast<LONG>(cx), static_cast<LONG>(cy), d);
+  const std::optional<LONG> cx = ScaledExtent(window_ext.cx, xnum, xdenom, rounding);
+  const std::optional<LONG> cy = ScaledExtent(window_ext.cy, ynum, ydenom, rounding);
+  if (!cx || !cy) return false;
+  return SetWindowExt(*cx, *cy, d);
 }
 
-bool PageMapping::ScaleViewportExt(int xnum, int xdenom, int ynum, int ydenom,
-                                   const DeviceMetrics& d) {
+bool PageMapping::ScaleViewportExt(int xnum, int xdenom, int ynum, int ydenom, const DeviceMetrics& d,
+                                   Rounding rounding) {
   if (IsFixedMode(map_mode)) return true;
   if (xnum == 0 || xdenom == 0 || ynum == 0 || ydenom == 0) return false;
-  const int64_t cx = int64_t{viewport_ext.cx} * xnum / xdenom;
-  const int64_t cy = int64_t{viewport_ext.cy} * ynum / ydenom;
-  if (cx == 0 || cy == 0 || cx != static_cast<LONG>(cx) || cy != static_cast<LONG>(cy)) return false;
-  return SetViewportExt(static_cast<LONG>(cx), static_cast<LONG>(cy), d);
+  const std::optional<LONG> cx = ScaledExtent(viewport_ext.cx, xnum, xdenom, rounding);
+  const std::optional<LONG> cy = ScaledExtent(viewport_ext.cy, ynum, ydenom, rounding);
+  if (!cx || !cy) return false;
+  return SetViewportExt(*cx, *cy, d);
 }
 
 void PageMapping::OriginChanged(const DeviceMetrics& d) {

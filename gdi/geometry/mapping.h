@@ -30,9 +30,14 @@ struct PageMapping {
   // one viewport extent so a logical unit is equally long on both axes.
   bool SetWindowExt(LONG cx, LONG cy, const DeviceMetrics& device);
   bool SetViewportExt(LONG cx, LONG cy, const DeviceMetrics& device);
-  // ext = ext * num / denom, truncating (probed: 10 * 5 / 4 gives 12); false for a zero factor.
-  bool ScaleWindowExt(int xnum, int xdenom, int ynum, int ydenom, const DeviceMetrics& device);
-  bool ScaleViewportExt(int xnum, int xdenom, int ynum, int ydenom, const DeviceMetrics& device);
+  // ext = ext * num / denom; false (unchanged) for a zero factor. A DC truncates (probed: 10 * 5 / 4
+  // gives 12) but metafile playback rounds half away from zero (1024 * 5760 / 5768 gives 1023, 7 * -1 / 2
+  // gives -4). Either way an axis that comes out 0 becomes 1, whatever the signs (probed).
+  enum class Rounding { kTruncate, kNearest };
+  bool ScaleWindowExt(int xnum, int xdenom, int ynum, int ydenom, const DeviceMetrics& device,
+                      Rounding rounding = Rounding::kTruncate);
+  bool ScaleViewportExt(int xnum, int xdenom, int ynum, int ydenom, const DeviceMetrics& device,
+                        Rounding rounding = Rounding::kTruncate);
 
   // Setting or offsetting either origin runs the isotropic shrink once more on the rounded extents,
   // which can shrink the other axis now (probed: window 300x100, viewport 40x30 reads 40x13, and

@@ -683,13 +683,19 @@ bool EmfPlayer::PlayStateRecord(const EmfRecord& r) {
         state_.page.viewport_org = {x, y};
         ApplyMapping();
       });
+    // Playback scales the extents rounding to nearest where a DC truncates (probed: a WMF's
+    // ScaleViewportExt(5760, 5768) on a 1024 px viewport plays at 1023 px).
     case EMR_SCALEWINDOWEXTEX:
       return four([&](int32_t xn, int32_t xd, int32_t yn, int32_t yd) {
-        if (state_.page.ScaleWindowExt(xn, xd, yn, yd, reference_)) ApplyMapping();
+        if (state_.page.ScaleWindowExt(xn, xd, yn, yd, reference_, PageMapping::Rounding::kNearest)) {
+          ApplyMapping();
+        }
       });
     case EMR_SCALEVIEWPORTEXTEX:
       return four([&](int32_t xn, int32_t xd, int32_t yn, int32_t yd) {
-        if (state_.page.ScaleViewportExt(xn, xd, yn, yd, reference_)) ApplyMapping();
+        if (state_.page.ScaleViewportExt(xn, xd, yn, yd, reference_, PageMapping::Rounding::kNearest)) {
+          ApplyMapping();
+        }
       });
     case EMR_SETWORLDTRANSFORM: {
       XFORM x{};

@@ -169,6 +169,22 @@ void AddWmfScenarios(std::vector<Scenario>& out) {
         w.Ellipse(60, 40, 180, 130);
       },
       std::nullopt, Box(200, 150, 720));
+  // Scaled extents: the conversion bounds them as a DC does (truncating) but playback rounds, so the
+  // shapes after each scale land a pixel or more from where the bounds put them.
+  Add(out, "wmf_scale_extents", c,
+      [](test::WmfWriter& w) {
+        w.SetMapMode(MM_ANISOTROPIC).SetWindowOrg(0, 0).SetWindowExt(40, 30).SetViewportExt(7, 5);
+        w.CreateBrushIndirect(BS_SOLID, kRed, 0).SelectObject(0);
+        w.Record(0x0412, {2, 1, 2, 1});  // SCALEVIEWPORTEXT 1/2, 1/2: 3.5 x 2.5
+        w.Rectangle(0, 0, 30, 20);
+        w.CreateBrushIndirect(BS_SOLID, kBlue, 0).SelectObject(1);
+        w.Record(0x0410, {3, 2, 4, 3});  // SCALEWINDOWEXT 3/4, 2/3: 30 x 20
+        w.Rectangle(10, 5, 40, 30);
+        w.Record(0x0412, {1000, 1, 3, 7});  // 7/3 and a height that comes out 0
+        w.CreateBrushIndirect(BS_SOLID, kGreen, 0).SelectObject(2);
+        w.Ellipse(2, 2, 14, 12);
+      },
+      std::nullopt, Box(40, 30, 96));
   // Records the conversion writes its own way: blits without a bitmap, odd pen styles, absolute
   // RestoreDC levels, regions as clip and region fills.
   Add(out, "wmf_blits_without_bitmap", c,

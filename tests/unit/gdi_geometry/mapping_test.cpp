@@ -149,19 +149,40 @@ TEST(PageMapping, EnteringIsotropicStartsFromLometricAndReselectingKeeps) {
   EXPECT_EQ(p.window_ext.cx, 27100);
 }
 
-TEST(PageMapping, ScaleTruncatesAndRefusesZeroFactors) {
+// What ScaleViewportExtEx makes of a DC's extent (truncated) and what metafile playback makes of the
+// same record (rounded half away from zero); both give 1 for an axis that comes out 0 (probed).
+TEST(PageMapping, ScaleTruncatesOnADcAndRoundsInPlayback) {
+  using R = PageMapping::Rounding;
+  struct Case {
+    LONG ext;
+    int num, denom;
+    LONG truncated, nearest;
+  } cases[] = {{1024, 5760, 5768, 1022, 1023}, {768, 246, 254, 743, 744}, {7, 1, 2, 3, 4},  {7, -1, 2, -3, -4},
+               {-7, 1, -2, 3, 4},              {10, 5, 4, 12, 13},          {-7, 3, 2, -10, -11}, {1024, 1, 10000, 1, 1},
+               {-1024, 1, 10000, 1, 1},         {-1024, 1, 1000, -1, -1}};
+  for (const Case& c : cases) {
+    for (const R rounding : {R::kTruncate, R::kNearest}) {
+      SCOPED_TRACE(::testing::Message() << c.ext << " * " << c.num << " / " << c.denom
+                                        << (rounding == R::kNearest ? " rounded" : " truncated"));
+      const LONG want = rounding == R::kNearest ? c.nearest : c.truncated;
+      PageMapping p;
+      p.SetMapMode(MM_ANISOTROPIC, kScreen);
+      p.SetWindowExt(c.ext, 100, kScreen);
+      p.SetViewportExt(100, c.ext, kScreen);
+      ASSERT_TRUE(p.ScaleWindowExt(c.num, c.denom, 1, 1, kScreen, rounding));
+      ASSERT_TRUE(p.ScaleViewportExt(1, 1, c.num, c.denom, kScreen, rounding));
+      EXPECT_EQ(p.window_ext.cx, want);
+      EXPECT_EQ(p.window_ext.cy, 100);
+      EXPECT_EQ(p.viewport_ext.cx, 100);
+      EXPECT_EQ(p.viewport_ext.cy, want);
+    }
+  }
   PageMapping p;
   p.SetMapMode(MM_ANISOTROPIC, kScreen);
   p.SetWindowExt(10, 10, kScreen);
-  p.SetViewportExt(10, 10, kScreen);
-  ASSERT_TRUE(p.ScaleWindowExt(3, 2, 5, 4, kScreen));
-  EXPECT_EQ(p.window_ext.cx, 15);
-  EXPECT_EQ(p.window_ext.cy, 12);
   EXPECT_FALSE(p.ScaleWindowExt(0, 2, 5, 4, kScreen));
-  EXPECT_FALSE(p.ScaleWindowExt(1, 0, 5, 4, kScreen));
-  ASSERT_TRUE(p.ScaleViewportExt(-7, 3, 1, 3, kScreen));
-  EXPECT_EQ(p.viewport_ext.cx, -23);
-  EXPECT_EQ(p.viewport_ext.cy, 3);
+  EXPECT_FALSE(p.ScaleWindowExt(1, 0, 5, 4, kScreen, R::kNearest));
+  EXPECT_EQ(p.window_ext.cx, 10);
 }
 
 TEST(Transform, MultiplyOrderMatchesModifyWorldTransform) {
