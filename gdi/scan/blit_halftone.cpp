@@ -63,40 +63,90 @@ bool ClipHalftoneAxis(int32_t sx, int32_t sw, int32_t extent, int32_t dx, int32_
   return true;
 }
 
-// A sample position j * step where step is the float nearest to src/dst (kept as an exact binary
-// fraction, which is how the platform's extended-precision product behaves). Across this matches
-// the platform exactly; down, the platform's rows sit at the exact j * src / dst but land on the
-// other side of a half in about 0.4% of channels (no float model of the position reproduced that),
-// which is where 2-D halftone pictures still differ by one.
+// Across, the sample position is j * step, where step is the float nearest to src/dst, kept as an
+// exact binary fraction (the platform's extended-precision product). Down, the platform instead adds
+// step to a float position row by row, each sum rounded to a float: the rows sit where those rounded
+// sums do, which decides the ties the exact position would leave to chance. (Measured with
+// blit_probe under Wine: across exact for every probed stretch; down 6282 of 1.4 million probed
+// channels were off by one with the product, 454 with the float sum.) A mirrored stretch down fits
+// neither (5400 to 7400 of 0.9 million off by one); it keeps the product, which the playback
+// scenarios match.
 struct Sample {
   int32_t i0 = 0, i1 = 0;   // the two source offsets (within the clipped source)
   uint64_t frac = 0;        // fraction numerator of 2^shift
   int shift = 0;
 };
 
+// Splits mant * j / 2^shift (mant below 2^24) into the two source offsets and the fraction.
+void SplitPosition(uint64_t mant, uint64_t j, int shift, int32_t src_count, Sample* out) {
+  const unsigned __int128 pos = static_cast<unsigned __int128>(mant) * j;
+  const unsigned __int128 whole = shift >= 0 ? (pos >> shift) : (pos << -shift);
+  const unsigned __int128 low_mask = shift > 0 ? (static_cast<unsigned __int128>(1) << shift) - 1 : 0;
+  if (whole >= static_cast<unsigned __int128>(src_count - 1)) {
+    out->i0 = out->i1 = src_count - 1;
+    out->frac = 0;
+    out->shift = 0;
+    return;
+  }
+  out->i0 = static_cast<int32_t>(whole);
+  out->i1 = out->i0 + 1;
+  out->frac = static_cast<uint64_t>(pos & low_mask);
+  out->shift = shift > 0 ? shift : 0;
+}
+
+float StepOf(int32_t src_count, int32_t dst_count) {
+  return static_cast<float>(src_count) / static_cast<float>(dst_count);
+}
+
 void SampleAxis(int32_t src_count, int32_t dst_count, int32_t j, Sample* out) {
   out->i0 = out->i1 = std::min(j, src_count - 1);
   out->frac = 0;
   out->shift = 0;
   if (src_count == dst_count) return;
-  const float step = static_cast<float>(src_count) / static_cast<float>(dst_count);
   int exp = 0;
-  const float m = std::frexp(step, &exp);              // step = m * 2^exp, m in [0.5, 1)
-  const uint64_t mant = static_cast<uint64_t>(std::ldexp(m, 24));  // exact: 24-bit mantissa
-  const int shift = 24 - exp;
-  const unsigned __int128 pos = static_cast<unsigned __int128>(mant) * static_cast<uint64_t>(j);
-  const unsigned __int128 whole = shift >= 0 ? (pos >> shift) : (pos << -shift);
-  const unsigned __int128 low_mask = shift > 0 ? (static_cast<unsigned __int128>(1) << shift) - 1 : 0;
-  const uint64_t frac = static_cast<uint64_t>(pos & low_mask);
-  if (whole >= static_cast<unsigned __int128>(src_count - 1)) {
-    out->i0 = out->i1 = src_count - 1;
-    return;
-  }
-  out->i0 = static_cast<int32_t>(whole);
-  out->i1 = out->i0 + 1;
-  out->frac = frac;
-  out->shift = shift > 0 ? shift : 0;
+  const float m = std::frexp(StepOf(src_count, dst_count), &exp);  // step = m * 2^exp, m in [0.5, 1)
+  const uint64_t mant = static_cast<uint64_t>(std::ldexp(m, 24));    // exact: 24-bit mantissa
+  SplitPosition(mant, static_cast<uint64_t>(j), 24 - exp, src_count, out);
 }
+
+// The rows down a stretch, one after the other (the position is a running float sum).
+class RowWalk {
+ public:
+  RowWalk(int32_t src_count, int32_t dst_count, bool mirror)
+      : src_count_(src_count), dst_count_(dst_count), same_(src_count == dst_count), mirror_(mirror),
+        step_(StepOf(src_count, dst_count)) {}
+  // The sample for the next row (row 0 first).
+  void Next(Sample* out) {
+    if (mirror_) {
+      SampleAxis(src_count_, dst_count_, row_++, out);
+      return;
+    }
+    if (same_) {
+      out->i0 = out->i1 = std::min(row_, src_count_ - 1);
+      out->frac = 0;
+      out->shift = 0;
+    } else if (pos_ == 0.0f) {
+      out->i0 = out->i1 = 0;
+      out->frac = 0;
+      out->shift = 0;
+    } else {
+      int exp = 0;
+      const float m = std::frexp(pos_, &exp);
+      SplitPosition(static_cast<uint64_t>(std::ldexp(m, 24)), 1, 24 - exp, src_count_, out);
+    }
+    // volatile keeps every sum rounded to a float whatever the compiler's evaluation precision.
+    volatile float next = pos_ + step_;
+    pos_ = next;
+    ++row_;
+  }
+
+ private:
+  int32_t src_count_, dst_count_;
+  bool same_, mirror_;
+  float step_;
+  float pos_ = 0.0f;
+  int32_t row_ = 0;
+};
 
 // a + (b - a) * frac / 2^shift, rounded half up.
 int32_t Lerp(int32_t a, int32_t b, const Sample& s) {
@@ -160,9 +210,10 @@ BlitFail HalftoneBlit(const BlitTarget& dst, BlitRect dst_rect, const BlitSource
     kept_y[k] = ys;
     return out;
   };
+  RowWalk rows(ay.s_count, dn_y, ay.mirror);
   for (int32_t j = 0; j < dn_y; ++j) {
     Sample sy;
-    SampleAxis(ay.s_count, dn_y, j, &sy);
+    rows.Next(&sy);
     const int32_t y0 = source_y(sy.i0), y1 = source_y(sy.i1);
     const COLORREF* k0 = kept ? row_colors(y0, -1) : nullptr;
     const COLORREF* k1 = kept ? row_colors(y1, y0) : nullptr;

@@ -156,6 +156,28 @@ TEST(StretchHalftone, BlendsNeighboursAtFloatPositions) {
   EXPECT_EQ(run({0, 0, 2, 1}, {0, 0, 2, 1}), std::to_string(0x55000000u) + " 255");
 }
 
+TEST(StretchHalftone, RowsDownSitAtRunningFloatSums) {
+  // Ten rows of 0 / 11 / 0 / 11 ... (and 22 in the second column) stretched to 88: the exact
+  // positions of these rows fall on halves, which the float sum of the step puts on either side
+  // (measured under Wine; j * step, as across, rounds rows 10 and 22 the other way).
+  TestDib src(2, 10, DibFormat{32});
+  for (int y = 0; y < 10; ++y) {
+    src.Set(0, y, (y & 1) ? 11u : 0u);
+    src.Set(1, y, (y & 1) ? 22u : 0u);
+  }
+  TestDib dst(2, 88, DibFormat{32});
+  BlitTarget t{&dst.surface(), SurfaceKind::kDib, nullptr};
+  BlitSource s{&src.surface(), SurfaceKind::kDib, nullptr, 0};
+  StretchBlit(t, BlitRect{0, 0, 2, 88}, s, BlitRect{0, 0, 2, 10}, nullptr, kSrcCopy, StretchMode::kHalftone,
+              BlitColors{});
+  std::string out;
+  for (int y : {10, 19, 21, 22, 23, 25}) {
+    out += (out.empty() ? "" : " ") + std::to_string(y) + "=" + std::to_string(dst.At(0, y)) + "/" +
+           std::to_string(dst.At(1, y));
+  }
+  EXPECT_EQ(out, "10=10/19 19=2/3 21=4/8 22=5/11 23=7/13 25=9/18");
+}
+
 TEST(StretchHalftone, PalettisedDestinationsBlendTheirOwnColours) {
   // Source greys go to the 8-bpp table first (5-bit cells), the blend then maps exactly.
   TestDib src(8, 1, DibFormat{32});
