@@ -49,7 +49,7 @@ namespace qel::gdi::text {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-// The cell height lfHeight 0 asks for (probed: equal to lfHeight 16 for every face).
+// The cell height lfHeight 0 asks for, device pixels (probed: equal to lfHeight 16 for every face).
 constexpr LONG kDefaultCellHeight = 16;
 // Pixels per em from which the platform gives up on the size.
 constexpr double kMaxPixelsPerEm = 65536.0;
@@ -288,10 +288,15 @@ std::shared_ptr<FtFont> FtFont::Make(const FontRequest& request) {
   const auto* head = static_cast<const TT_Header*>(FT_Get_Sfnt_Table(face, FT_SFNT_HEAD));
   const bool whole_ppem = head && (head->Flags & 8);
   const double cell_units = win_ascent + win_descent;
+  // lfHeight 0, and a height that maps to less than a device pixel, ask for the default cell: device
+  // pixels along the glyphs' own height whatever the mapping, the vertical metrics taking it by the
+  // metric scale as any other height (a turn shrinks them; probed over page scales and world
+  // transforms).
+  const bool default_cell = lf.lfHeight == 0 || std::trunc(std::fabs(static_cast<double>(lf.lfHeight)) * glyph_scale) < 1;
   auto em_for = [&](double scale) {
-    const double h = lf.lfHeight == 0 ? kDefaultCellHeight : std::fabs(static_cast<double>(lf.lfHeight));
-    const double device = std::trunc(h * scale);
-    if (lf.lfHeight < 0) return device;
+    const double default_device = glyph_scale > 0 ? std::trunc(kDefaultCellHeight * scale / glyph_scale + 1e-9) : 0;
+    const double device = default_cell ? default_device : std::trunc(std::fabs(static_cast<double>(lf.lfHeight)) * scale);
+    if (lf.lfHeight < 0 && !default_cell) return device;
     const double exact = device * upem / cell_units;
     if (!whole_ppem || !std::isfinite(exact) || exact >= kMaxPixelsPerEm) return exact;
     double em = std::max(1.0, std::floor(exact));
@@ -317,12 +322,12 @@ std::shared_ptr<FtFont> FtFont::Make(const FontRequest& request) {
 
   // lfWidth is logical and is mapped as the height is (GM_COMPATIBLE by the vertical scale, not the
   // horizontal one; GM_ADVANCED by the em's scale, the transform stretching the glyphs afterwards),
-  // truncated; a width that truncates to nothing keeps the natural one. It stretches against the
-  // natural average.
+  // truncated; a width that truncates to nothing, or comes with the default cell, keeps the
+  // natural one. It stretches against the natural average.
   const double avg_units = os2 && os2->version != 0xFFFF && os2->xAvgCharWidth > 0 ? os2->xAvgCharWidth : upem / 2;
   const LONG natural_avg = std::max<LONG>(1, scaled(avg_units));
   const double det = m.m11 * m.m22 - m.m12 * m.m21;
-  const double logical_width = std::fabs(static_cast<double>(lf.lfWidth));
+  const double logical_width = default_cell ? 0 : std::fabs(static_cast<double>(lf.lfWidth));
   const double em_width = std::trunc(logical_width * glyph_scale);
   double x_stretch = em_width >= 1 ? em_width / natural_avg : 1;
   if (!std::isfinite(x_stretch) || x_stretch * glyph_em >= kMaxPixelsPerEm) x_stretch = 1;

@@ -8,9 +8,9 @@
 //    strike height less a quarter of it (one pixel more before the first doubling).
 //  - every metric and advance is the strike's times n, but the glyphs keep the strike's own pixels
 //    (aliased, not grown), hung from the scaled ascent: scaled text is the small glyphs spaced wide.
-//    A width asked (lfWidth) stretches each character's advance to its width times lfWidth over the
-//    strike's average, rounded up (tmMaxCharWidth rounded to nearest); the height still follows
-//    lfHeight. The glyphs stay unstretched, cut at the advance where it is the narrower.
+//    A width asked (lfWidth, mapped as the head of RasterFont::Make says) stretches each
+//    character's advance to its width times that width over the strike's average, rounded up
+//    (tmMaxCharWidth rounded to nearest); the height still follows lfHeight. The glyphs stay unstretched, cut at the advance where it is the narrower.
 //  - weights from 551 up on a face that is not bold already are drawn twice, one pixel apart:
 //    every advance, tmAveCharWidth and tmMaxCharWidth grow by one and tmOverhang is 1. Italic is
 //    not simulated (tmItalic stays 0): the upright glyphs are only drawn one pixel to the left.
@@ -211,6 +211,15 @@ void PickStrike(const RasterFamily& family, int64_t device_height, bool negative
   *scale = static_cast<int32_t>(std::min<int64_t>(n, kMaxRasterFontScale));
 }
 
+// A rotation or mirror times one scale for both axes (to a few float ulps: files store transforms
+// as floats).
+bool KeepsShapes(const Matrix& m) {
+  const double scale = std::max({std::fabs(m.m11), std::fabs(m.m12), std::fabs(m.m21), std::fabs(m.m22)});
+  const double tolerance = scale * 1e-6;
+  auto near = [&](double a, double b) { return std::fabs(a - b) <= tolerance; };
+  return (near(m.m11, m.m22) && near(m.m12, -m.m21)) || (near(m.m11, -m.m22) && near(m.m12, m.m21));
+}
+
 LONG RoundHalfUp(double v) {
   const double r = std::floor(v + 0.5);
   if (r >= 2147483647.0) return 2147483647;
@@ -289,11 +298,18 @@ std::shared_ptr<RasterFont> RasterFont::Make(const FontRequest& request, const R
                                              const std::string& reported) {
   const LOGFONTW& lf = request.logfont;
   const Matrix& m = request.device;
-  // GM_ADVANCED sizes by the distance the transform puts between the baseline and a parallel line
-  // one logical unit above it, as outline fonts; GM_COMPATIBLE by the vertical scale.
-  const double x_axis = std::hypot(m.m11, m.m12);
-  double vscale = request.advanced ? (x_axis > 0 ? std::fabs(m.m11 * m.m22 - m.m12 * m.m21) / x_axis : 0) : std::fabs(m.m22);
+  // GM_COMPATIBLE maps the height and the width asked by the vertical scale. GM_ADVANCED grows a
+  // strike only under a transform that keeps shapes (turns, mirrors and one scale for both axes):
+  // by that scale; under any other the height is taken as device pixels, while the width still
+  // follows m11 (probed over stretched, sheared and turned-and-stretched world transforms and page
+  // scales beneath them).
+  double vscale = std::fabs(m.m22), hscale = std::fabs(m.m22);
+  if (request.advanced) {
+    hscale = std::fabs(m.m11);
+    vscale = KeepsShapes(m) ? std::hypot(m.m11, m.m12) : 1;
+  }
   if (!std::isfinite(vscale)) vscale = 1;
+  if (!std::isfinite(hscale)) hscale = 1;
   const double asked = std::fabs(static_cast<double>(lf.lfHeight)) * vscale;
   const int64_t device_height =
       lf.lfHeight == 0 ? kSmallestCell : static_cast<int64_t>(std::min(std::trunc(asked), 2147483647.0));
@@ -311,10 +327,11 @@ std::shared_ptr<RasterFont> RasterFont::Make(const FontRequest& request, const R
   font->bold_ = bold ? 1 : 0;
   font->shift_ = lf.lfItalic ? -1 : 0;
   font->bytes_ = ByteTable(strike->charset);
-  if (lf.lfWidth != 0 && strike->avg_width > 0) {
-    const double hscale = std::isfinite(m.m11) ? std::fabs(m.m11) : 1;
-    const double w = std::trunc(std::fabs(static_cast<double>(lf.lfWidth)) * hscale);
-    font->stretch_ = static_cast<int64_t>(std::clamp(w, 1.0, static_cast<double>(strike->avg_width) * kMaxRasterFontScale));
+  // A width that truncates to nothing, or comes with lfHeight 0 (the smallest strike), keeps the
+  // strike's proportions.
+  const double device_width = std::trunc(std::fabs(static_cast<double>(lf.lfWidth)) * hscale);
+  if (lf.lfHeight != 0 && device_width >= 1 && strike->avg_width > 0) {
+    font->stretch_ = static_cast<int64_t>(std::min(device_width, static_cast<double>(strike->avg_width) * kMaxRasterFontScale));
   }
 
   // Each character's pixels, read once: the strike is small (at most 256 cells).

@@ -298,9 +298,11 @@ void AddFontScenarios(std::vector<Scenario>& out) {
       {"world_mirror_y", 1, 1, 0, 0, true, {1, 0, 0, -1, 0, 0}},
       {"world_shear", 1, 1, 0, 0, true, {1, 0, 0.5f, 1, 0, 0}},
       {"world_x10000", 1, 1, 0, 0, true, {10000, 0, 0, 10000, 0, 0}},
+      {"page_2540", 2540, 96},  // every height here is below a device pixel: the default cell
   };
   static const FontCase kScaled[] = {{"Arial", -20}, {"Arial", 20}, {"Arial", -7}, {"Arial", -60},
-                                     {"Arial", -20, 30},  {"Liberation Serif", -20, 7}, {"Carlito", -60, 90}};
+                                     {"Arial", -20, 30},  {"Liberation Serif", -20, 7}, {"Carlito", -60, 90},
+                                     {"Arial", 0, 10}};  // lfHeight 0: a device cell, lfWidth ignored
   for (const Mapping& m : kMappings) {
     for (const FontCase& c : kScaled) {
       char name[96];

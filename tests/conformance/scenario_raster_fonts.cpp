@@ -140,6 +140,11 @@ void AddRasterFontScenarios(std::vector<Scenario>& out) {
   Add(out, "raster_stock_page_0_6", Rgb24(240, 24), RasterCase{"", nullptr, 0}, kLine, 10, 6);
   Add(out, "raster_stock_page_1_5", Rgb24(240, 40), RasterCase{"", nullptr, 0}, kLine, 10, 15);
   Add(out, "raster_system_w7_page_1_3", Rgb24(240, 40), RasterCase{"", "System", 16, 7, 700}, kLine, 10, 13);
+  // lfWidth is mapped by the vertical scale, as the height; with lfHeight 0 it is ignored.
+  static const XFORM kWide{2, 0, 0, 1, 0, 0};
+  Add(out, "raster_mssans_w10_world_wide", Rgb24(240, 40), RasterCase{"", "MS Sans Serif", -13, 10, 400, 0, 0, 0, 0,
+      TA_TOP | TA_LEFT, TRANSPARENT, 1, 1}, kLine, 0, 0, &kWide);
+  Add(out, "raster_mssans_h0_w10", Rgb24(240, 24), RasterCase{"", "MS Sans Serif", 0, 10}, kLine);
   static const XFORM kScale2{2, 0, 0, 2, 0, 0};
   static const XFORM kTurn90{0, 1, -1, 0, 0, 0};
   Add(out, "raster_system_world_x2", Rgb24(240, 56), RasterCase{"", "System", -16, 0, 700, 0, 0, 0, 0,

@@ -2,7 +2,8 @@
 // stretching mapping: for each face, height, width and mapping one tab-separated line with the cell
 // widths and, for every printable ASCII character, GetCharWidth32W and GetCharABCWidthsW. Both
 // targets build it, so the lines of a Wine run and of our gdi can be diffed.
-//   width_probe [abc|raster]
+//   width_probe [abc|raster] [MAPPING]   (one mapping a process gives lines that do not depend on
+//                                         what was realised before them)
 // Works on a memory DC only; every object it makes is deleted before it moves on.
 #include <cstdio>
 #include <cstring>
@@ -33,6 +34,11 @@ const Mapping kMappings[] = {
     {"world_45", 1, 1, 1, 1, true, {0.70710677f, 0.70710677f, -0.70710677f, 0.70710677f, 0, 0}},
     {"world_shear", 1, 1, 1, 1, true, {1, 0, 0.5f, 1, 0, 0}},
     {"world_wide_page_third", 1000, 1000, 333, 333, true, {2, 0, 0, 1, 0, 0}},
+    {"world_2_3", 1, 1, 1, 1, true, {2, 0, 0, 3, 0, 0}},
+    {"world_3_2", 1, 1, 1, 1, true, {3, 0, 0, 2, 0, 0}},
+    {"world_half_x", 1, 1, 1, 1, true, {0.5f, 0, 0, 1, 0, 0}},
+    {"world_90_wide", 1, 1, 1, 1, true, {0, 2, -1, 0, 0, 0}},
+    {"world_30_x2", 1, 1, 1, 1, true, {1.7320508f, 1, -0.5f, 0.8660254f, 0, 0}},
 };
 
 void Select(HDC dc, const Mapping& m) {
@@ -90,14 +96,23 @@ void PrintFont(HDC dc, const char* face, LONG height, LONG width, const Mapping&
   Reset(dc);
 }
 
+// One mapping a run when the command line names one: the platform keeps realisations by LOGFONT
+// and not by every part of the transform, so a font asked again under another mapping in the same
+// process can come back as the first mapping realised it.
+const char* g_mapping = nullptr;
+
+bool Wanted(const Mapping& m) { return !g_mapping || std::strcmp(m.name, g_mapping) == 0; }
+
 void Outline(HDC dc) {
   const char* const faces[] = {"Arial", "Times New Roman", "Liberation Serif", "Carlito", "Tahoma", "Courier New"};
-  const LONG heights[] = {-9, -12, -16, -20, -28, -33, -60, 20};
+  const LONG heights[] = {-9, -12, -16, -20, -28, -33, -60, 20, 0};
   const LONG widths[] = {0, 3, 5, 7, 10, 13, 20, 24, 30, 90};
   for (const char* face : faces) {
     for (LONG h : heights) {
       for (LONG w : widths) {
-        for (const Mapping& m : kMappings) PrintFont(dc, face, h, w, m);
+        for (const Mapping& m : kMappings) {
+          if (Wanted(m)) PrintFont(dc, face, h, w, m);
+        }
       }
     }
   }
@@ -110,7 +125,9 @@ void Raster(HDC dc) {
   for (const char* face : faces) {
     for (LONG h : heights) {
       for (LONG w : widths) {
-        for (const Mapping& m : kMappings) PrintFont(dc, face, h, w, m);
+        for (const Mapping& m : kMappings) {
+          if (Wanted(m)) PrintFont(dc, face, h, w, m);
+        }
       }
     }
   }
@@ -120,6 +137,7 @@ void Raster(HDC dc) {
 
 int main(int argc, char** argv) {
   const char* what = argc > 1 ? argv[1] : "abc";
+  if (argc > 2) g_mapping = argv[2];
   HDC dc = CreateCompatibleDC(nullptr);
   if (dc == nullptr) {
     std::fprintf(stderr, "width_probe: no memory DC\n");
@@ -131,7 +149,7 @@ int main(int argc, char** argv) {
   } else if (std::strcmp(what, "raster") == 0) {
     Raster(dc);
   } else {
-    std::fprintf(stderr, "usage: width_probe [abc|raster]\n");
+    std::fprintf(stderr, "usage: width_probe [abc|raster] [MAPPING]\n");
     rc = 2;
   }
   DeleteDC(dc);
