@@ -3,6 +3,10 @@
 // fastest of N decodes (default 3), then "# total" lines. With --threads T, the whole list is decoded
 // once on one thread and then on 2, 4, ... T threads sharing a queue, and the wall times are printed:
 // the batch scaling of a host that decodes several files at once.
+#if !defined(_WIN32)
+#include <sys/resource.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -48,7 +52,22 @@ const char* Decode(const std::string& path) {
 
 double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
-double Batch(const std::vector<std::string>& files, int threads) {
+// Processor seconds of the whole process, every thread's; negative where the system gives none here.
+double ProcessCpuSeconds() {
+#if defined(_WIN32)
+  return -1;
+#else
+  rusage usage{};
+  if (getrusage(RUSAGE_SELF, &usage) != 0) return -1;
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+#endif
+}
+
+// Wall seconds of one batch; *cpu gets the processor seconds it took, which say whether threads
+// waited (cpu below threads x wall) or each did its work more slowly (cpu above the one-thread cpu).
+double Batch(const std::vector<std::string>& files, int threads, double* cpu = nullptr) {
+  const double cpu_before = ProcessCpuSeconds();
   std::atomic<size_t> next{0};
   const Clock::time_point start = Clock::now();
   std::vector<std::thread> pool;
@@ -58,7 +77,9 @@ double Batch(const std::vector<std::string>& files, int threads) {
     });
   }
   for (std::thread& thread : pool) thread.join();
-  return Seconds(start);
+  const double wall = Seconds(start);
+  if (cpu != nullptr) *cpu = cpu_before < 0 ? -1 : ProcessCpuSeconds() - cpu_before;
+  return wall;
 }
 
 }  // namespace
@@ -103,11 +124,18 @@ int main(int argc, char** argv) {
     std::stable_sort(by_size.begin(), by_size.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     for (size_t i = 0; i < files.size(); ++i) files[i] = by_size[i].second;
     Batch(files, 1);  // warm the page cache and the plug-in's one-time set-up
-    const double one = Batch(files, 1);
+    double one_cpu = 0;
+    const double one = Batch(files, 1, &one_cpu);
     for (int t = 2; t <= threads; t *= 2) {
-      const double many = Batch(files, t);
-      std::printf("# files %zu threads %d: one %.3f s, %d threads %.3f s, speedup %.2f (%.2f per thread)\n",
-                  files.size(), t, one, t, many, one / many, one / many / t);
+      double cpu = 0;
+      const double many = Batch(files, t, &cpu);
+      std::printf("# files %zu threads %d: one %.3f s, %d threads %.3f s, speedup %.2f (%.2f per thread)", files.size(),
+                  t, one, t, many, one / many, one / many / t);
+      if (cpu >= 0 && one_cpu > 0) {
+        std::printf("; cpu %.3f s one, %.3f s on %d (x%.2f), busy %.0f%%", one_cpu, cpu, t, cpu / one_cpu,
+                    100.0 * cpu / (many * t));
+      }
+      std::printf("\n");
     }
     return 0;
   }

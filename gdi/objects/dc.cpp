@@ -71,7 +71,7 @@ HDC RegisterDc(const std::shared_ptr<Dc>& dc) {
   if (dc->is_memory) dc->state.bitmap = StockBitmap();
   HGDIOBJ h = t.Insert(dc);
   if (!h) return nullptr;
-  std::lock_guard<std::mutex> lock(t.Lock());
+  std::lock_guard lock(t.Lock());
   t.RetainLocked(dc->state.pen.get());
   t.RetainLocked(dc->state.brush.get());
   t.RetainLocked(dc->state.palette.get());
@@ -162,7 +162,7 @@ std::shared_ptr<Dc> GetDc(HDC hdc) { return HandleTable::Instance().Get<Dc>(hdc,
 
 HGDIOBJ SelectIntoState(Dc& dc, const std::shared_ptr<GdiObject>& obj) {
   HandleTable& t = HandleTable::Instance();
-  std::lock_guard<std::mutex> lock(t.Lock());
+  std::lock_guard lock(t.Lock());
   std::shared_ptr<GdiObject> old;
   switch (obj->type) {
     case OBJ_PEN:
@@ -200,7 +200,7 @@ HGDIOBJ SelectIntoState(Dc& dc, const std::shared_ptr<GdiObject>& obj) {
 
 void ReleaseSelections(Dc& dc) {
   HandleTable& t = HandleTable::Instance();
-  std::lock_guard<std::mutex> lock(t.Lock());
+  std::lock_guard lock(t.Lock());
   if (dc.state.bitmap && dc.state.bitmap->selected_into == &dc) dc.state.bitmap->selected_into = nullptr;
   t.ReleaseLocked(dc.state.pen.get());
   t.ReleaseLocked(dc.state.brush.get());
@@ -290,7 +290,7 @@ int WINAPI GetDeviceCaps(HDC hdc, int index) noexcept {
 HGDIOBJ WINAPI GetCurrentObject(HDC hdc, UINT type) noexcept {
   auto dc = GetDc(hdc);
   if (!dc) return nullptr;
-  std::lock_guard<std::mutex> lock(HandleTable::Instance().Lock());
+  std::lock_guard lock(HandleTable::Instance().Lock());
   switch (type) {
     case OBJ_PEN:
     case OBJ_EXTPEN: return dc->state.pen ? dc->state.pen->handle : nullptr;
@@ -333,7 +333,7 @@ BOOL WINAPI RestoreDC(HDC hdc, int level) noexcept {
   auto stock_font = GetFont(StockObject(SYSTEM_FONT));
   auto stock_bitmap = StockBitmap();
   HandleTable& t = HandleTable::Instance();
-  std::lock_guard<std::mutex> lock(t.Lock());
+  std::lock_guard lock(t.Lock());
   auto alive = [](const std::shared_ptr<GdiObject>& o) { return o && o->handle != nullptr; };
   if (!alive(restored.pen)) restored.pen = stock_pen;
   if (!alive(restored.brush)) restored.brush = stock_brush;

@@ -19,7 +19,7 @@ uint64_t Encode(uint32_t index, uint32_t generation, DWORD type) {
 
 }  // namespace
 
-// Writers hold the table's mutex; lookups read object and live without it. live is the handle the
+// Writers hold the table's lock; lookups read object and live without it. live is the handle the
 // slot answers to, 0 while it is free: set after object on insertion, cleared before it on removal,
 // and read on both sides of object's load, so a lookup never returns an object for another handle.
 struct HandleTable::Slot {
@@ -41,7 +41,7 @@ HandleTable& HandleTable::Instance() {
 void HandleTable::ReleaseAll() {
   std::unique_ptr<Slot[]> dying;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<TableLock> lock(lock_);
     published_.store(nullptr, std::memory_order_release);
     for (uint32_t i = 0; i < slot_count_; ++i) {
       slots_[i].live.store(0, std::memory_order_release);
@@ -57,12 +57,12 @@ void HandleTable::ReleaseAll() {
 }
 
 HGDIOBJ HandleTable::Insert(std::shared_ptr<GdiObject> object) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<TableLock> lock(lock_);
   return InsertLocked(std::move(object), false);
 }
 
 HGDIOBJ HandleTable::InsertStock(std::shared_ptr<GdiObject> object) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<TableLock> lock(lock_);
   return InsertLocked(std::move(object), true);
 }
 
@@ -124,7 +124,7 @@ void HandleTable::RemoveLocked(uint32_t index) {
 bool HandleTable::Delete(HGDIOBJ handle) {
   std::shared_ptr<GdiObject> o = Lookup(handle);
   if (!o) return false;
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<TableLock> lock(lock_);
   if (!o->handle || o->handle != handle) return false;
   if (o->stock) return true;
   if (o->select_count > 0) {
@@ -141,7 +141,7 @@ bool HandleTable::Delete(HGDIOBJ handle) {
 bool HandleTable::Remove(HGDIOBJ handle) {
   std::shared_ptr<GdiObject> o = Lookup(handle);
   if (!o) return false;
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<TableLock> lock(lock_);
   const uint32_t index = static_cast<uint32_t>((reinterpret_cast<uintptr_t>(handle) & kIndexMask) - 1);
   if (slots_[index].object.load() != o) return false;
   RemoveLocked(index);
@@ -150,12 +150,12 @@ bool HandleTable::Remove(HGDIOBJ handle) {
 }
 
 void HandleTable::Retain(GdiObject* object) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<TableLock> lock(lock_);
   RetainLocked(object);
 }
 
 void HandleTable::Release(GdiObject* object) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<TableLock> lock(lock_);
   ReleaseLocked(object);
 }
 
@@ -177,7 +177,7 @@ void HandleTable::ReleaseLocked(GdiObject* object) {
 }
 
 size_t HandleTable::LiveCount() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<TableLock> lock(lock_);
   return live_;
 }
 

@@ -13,6 +13,45 @@
 
 namespace qel::gdi {
 
+// The table's lock. Every decoding thread takes it for a few dozen instructions at a time (each
+// SelectObject, create and delete), so a waiter spins a little before it sleeps: a mutex that puts
+// every contended waiter to sleep and wakes it through the kernel made the threads queue behind
+// each other (8 decoding threads were busy 27% of the time, nearly all waits on this lock).
+class TableLock {
+ public:
+  void lock() noexcept {
+    for (int spin = 0; spin < kSpins; ++spin) {
+      int expected = kFree;
+      if (state_.load(std::memory_order_relaxed) == kFree &&
+          state_.compare_exchange_weak(expected, kHeld, std::memory_order_acquire, std::memory_order_relaxed)) {
+        return;
+      }
+      Pause();
+    }
+    // Sleep until it is handed back; kContended makes the holder's unlock wake a sleeper.
+    while (state_.exchange(kContended, std::memory_order_acquire) != kFree) state_.wait(kContended);
+  }
+  bool try_lock() noexcept {
+    int expected = kFree;
+    return state_.compare_exchange_strong(expected, kHeld, std::memory_order_acquire, std::memory_order_relaxed);
+  }
+  void unlock() noexcept {
+    if (state_.exchange(kFree, std::memory_order_release) == kContended) state_.notify_one();
+  }
+
+ private:
+  static constexpr int kFree = 0;
+  static constexpr int kHeld = 1;
+  static constexpr int kContended = 2;  // held, and someone may sleep on it
+  static constexpr int kSpins = 200;
+  static void Pause() noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+  std::atomic<int> state_{kFree};
+};
+
 class HandleTable {
  public:
   static HandleTable& Instance();
@@ -44,7 +83,7 @@ class HandleTable {
   void Release(GdiObject* object);
 
   // For compound checks (a bitmap may be in one DC only); never held across calls into other rooms.
-  std::mutex& Lock() const { return mutex_; }
+  TableLock& Lock() const { return lock_; }
   // Variants for callers that already hold Lock().
   void RetainLocked(GdiObject* object);
   void ReleaseLocked(GdiObject* object);
@@ -60,7 +99,7 @@ class HandleTable {
   void RemoveLocked(uint32_t index);
 
   struct Slot;
-  mutable std::mutex mutex_;
+  mutable TableLock lock_;
   std::unique_ptr<Slot[]> slots_;
   // Lookups take no lock (every GDI call makes one, on every decoding thread): they read the slots
   // through this pointer, published once the array exists and cleared by ReleaseAll.

@@ -283,7 +283,7 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ object) noexcept {
       auto bmp = std::static_pointer_cast<Bitmap>(obj);
       {
         // A bitmap lives in one DC at a time (probed: the second SelectObject fails).
-        std::lock_guard<std::mutex> lock(HandleTable::Instance().Lock());
+        std::lock_guard lock(HandleTable::Instance().Lock());
         if (bmp->selected_into && bmp->selected_into != dc.get()) return nullptr;
       }
       HGDIOBJ old = SelectIntoState(*dc, obj);
