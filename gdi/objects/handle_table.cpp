@@ -38,22 +38,27 @@ HandleTable& HandleTable::Instance() {
   return *table;
 }
 
+HandleTable::Slot& HandleTable::SlotAt(uint32_t index) const {
+  return pages_[index / kSlotsPerPage][index % kSlotsPerPage];
+}
+
 void HandleTable::ReleaseAll() {
-  std::unique_ptr<Slot[]> dying;
+  std::unique_ptr<Slot[]> dying[kPages];
   {
     std::lock_guard<TableLock> lock(lock_);
-    published_.store(nullptr, std::memory_order_release);
+    for (std::atomic<Slot*>& page : published_) page.store(nullptr, std::memory_order_release);
     for (uint32_t i = 0; i < slot_count_; ++i) {
-      slots_[i].live.store(0, std::memory_order_release);
-      if (std::shared_ptr<GdiObject> o = slots_[i].object.load()) o->handle = nullptr;
+      Slot& slot = SlotAt(i);
+      slot.live.store(0, std::memory_order_release);
+      if (std::shared_ptr<GdiObject> o = slot.object.load()) o->handle = nullptr;
     }
-    dying = std::move(slots_);
+    for (uint32_t p = 0; p < kPages; ++p) dying[p] = std::move(pages_[p]);
     slot_count_ = 0;
     free_head_ = 0;
     live_ = 0;
   }
   // Objects die outside the lock: a destructor may look a handle up.
-  dying.reset();
+  for (std::unique_ptr<Slot[]>& page : dying) page.reset();
 }
 
 HGDIOBJ HandleTable::Insert(std::shared_ptr<GdiObject> object) {
@@ -68,21 +73,23 @@ HGDIOBJ HandleTable::InsertStock(std::shared_ptr<GdiObject> object) {
 
 HGDIOBJ HandleTable::InsertLocked(std::shared_ptr<GdiObject> object, bool stock) {
   if (!object) return nullptr;
-  if (!slots_) {
-    slots_.reset(new (std::nothrow) Slot[kMaxHandles]);
-    if (!slots_) return nullptr;
-    published_.store(slots_.get(), std::memory_order_release);
-  }
   uint32_t index = 0;
   if (free_head_ != 0) {
     index = free_head_ - 1;
-    free_head_ = slots_[index].next_free;
+    free_head_ = SlotAt(index).next_free;
   } else if (slot_count_ < kMaxHandles) {
-    index = slot_count_++;
+    index = slot_count_;
+    std::unique_ptr<Slot[]>& page = pages_[index / kSlotsPerPage];
+    if (!page) {
+      page.reset(new (std::nothrow) Slot[kSlotsPerPage]);
+      if (!page) return nullptr;
+      published_[index / kSlotsPerPage].store(page.get(), std::memory_order_release);
+    }
+    ++slot_count_;
   } else {
     return nullptr;
   }
-  Slot& slot = slots_[index];
+  Slot& slot = SlotAt(index);
   slot.generation = slot.generation == 0xFFFFFFFFu ? 1 : slot.generation + 1;
   object->stock = stock;
   const uint64_t encoded = Encode(index, slot.generation, object->type);
@@ -100,9 +107,10 @@ std::shared_ptr<GdiObject> HandleTable::Lookup(HGDIOBJ handle) const {
   const uint32_t generation = static_cast<uint32_t>(v >> 32);
   if (index_plus_one == 0 || generation == 0) return nullptr;
   const uint32_t index = static_cast<uint32_t>(index_plus_one - 1);
-  const Slot* slots = published_.load(std::memory_order_acquire);
-  if (slots == nullptr || index >= kMaxHandles) return nullptr;
-  const Slot& slot = slots[index];
+  if (index >= kMaxHandles) return nullptr;
+  const Slot* page = published_[index / kSlotsPerPage].load(std::memory_order_acquire);
+  if (page == nullptr) return nullptr;
+  const Slot& slot = page[index % kSlotsPerPage];
   if (slot.live.load(std::memory_order_acquire) != v) return nullptr;
   std::shared_ptr<GdiObject> object = slot.object.load(std::memory_order_acquire);
   // Removed (and perhaps reused) while loading: the object may belong to another handle now.
@@ -111,7 +119,7 @@ std::shared_ptr<GdiObject> HandleTable::Lookup(HGDIOBJ handle) const {
 }
 
 void HandleTable::RemoveLocked(uint32_t index) {
-  Slot& slot = slots_[index];
+  Slot& slot = SlotAt(index);
   slot.live.store(0, std::memory_order_release);
   std::shared_ptr<GdiObject> dying = slot.object.exchange(nullptr, std::memory_order_acq_rel);
   slot.next_free = free_head_;
@@ -132,7 +140,8 @@ bool HandleTable::Delete(HGDIOBJ handle) {
     return true;
   }
   const uint32_t index = static_cast<uint32_t>((reinterpret_cast<uintptr_t>(handle) & kIndexMask) - 1);
-  if (slots_[index].object.load() != o) return false;
+  // Looked up before the lock: the table may have been emptied since.
+  if (index >= slot_count_ || SlotAt(index).object.load() != o) return false;
   RemoveLocked(index);
   o->handle = nullptr;
   return true;
@@ -143,7 +152,8 @@ bool HandleTable::Remove(HGDIOBJ handle) {
   if (!o) return false;
   std::lock_guard<TableLock> lock(lock_);
   const uint32_t index = static_cast<uint32_t>((reinterpret_cast<uintptr_t>(handle) & kIndexMask) - 1);
-  if (slots_[index].object.load() != o) return false;
+  // Looked up before the lock: the table may have been emptied since.
+  if (index >= slot_count_ || SlotAt(index).object.load() != o) return false;
   RemoveLocked(index);
   o->handle = nullptr;
   return true;
@@ -168,9 +178,9 @@ void HandleTable::ReleaseLocked(GdiObject* object) {
   if (--object->select_count > 0 || !object->delete_pending || object->stock || !object->handle) return;
   const uint32_t index =
       static_cast<uint32_t>((reinterpret_cast<uintptr_t>(object->handle) & kIndexMask) - 1);
-  if (index < slot_count_ && slots_[index].object.load().get() == object) {
+  if (index < slot_count_ && SlotAt(index).object.load().get() == object) {
     // Unfindable before its handle goes: a lookup never returns an object whose handle is gone.
-    slots_[index].live.store(0, std::memory_order_release);
+    SlotAt(index).live.store(0, std::memory_order_release);
     object->handle = nullptr;
     RemoveLocked(index);
   }

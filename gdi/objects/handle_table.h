@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "gdi_object.h"
+#include "qel_gdi_limits.h"
 
 namespace qel::gdi {
 
@@ -99,11 +100,17 @@ class HandleTable {
   void RemoveLocked(uint32_t index);
 
   struct Slot;
+  // Slots come in pages made as the table grows: a process that draws one small picture uses a few
+  // hundred handles, and a whole table made up front was 2 MiB to clear and fault in at every start.
+  static constexpr uint32_t kSlotsPerPage = 256;
+  static constexpr uint32_t kPages = (kMaxHandles + kSlotsPerPage - 1) / kSlotsPerPage;
+  Slot& SlotAt(uint32_t index) const;  // a slot below slot_count_; writers only
+
   mutable TableLock lock_;
-  std::unique_ptr<Slot[]> slots_;
+  std::unique_ptr<Slot[]> pages_[kPages];
   // Lookups take no lock (every GDI call makes one, on every decoding thread): they read the slots
-  // through this pointer, published once the array exists and cleared by ReleaseAll.
-  std::atomic<Slot*> published_{nullptr};
+  // through these pointers, each published once its page exists and cleared by ReleaseAll.
+  std::atomic<Slot*> published_[kPages] = {};
   uint32_t slot_count_ = 0;     // slots ever used
   uint32_t free_head_ = 0;      // 1-based index of the first free slot, 0 for none
   size_t live_ = 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "handle_table.h"
+#include "qel_gdi_limits.h"
 #include "qel_gdi_api.h"
 
 namespace {
@@ -155,6 +156,29 @@ TEST(ObjectLifetime, PalettesSelectOnlyThroughSelectPaletteAndDeleteDeferred) {
   SelectPalette(dc, old, FALSE);
   EXPECT_EQ(GetObjectType(pal), 0u);
   DeleteDC(dc);
+}
+
+TEST(HandleTable, AFullTableRefusesTheNextObjectAndEveryHandleResolvesToItsOwn) {
+  // The slots come in pages as the table grows: every page up to the limit, then one past it.
+  const size_t before = qel::gdi::HandleTable::Instance().LiveCount();
+  std::vector<HBRUSH> brushes;
+  for (;;) {
+    HBRUSH b = CreateSolidBrush(static_cast<COLORREF>(brushes.size() & 0xFFFFFF));
+    if (b == nullptr) break;
+    brushes.push_back(b);
+    ASSERT_LE(brushes.size(), size_t{qel::gdi::kMaxHandles});
+  }
+  EXPECT_EQ(brushes.size() + before, size_t{qel::gdi::kMaxHandles});
+  for (size_t i = 0; i < brushes.size(); ++i) {
+    LOGBRUSH lb{};
+    ASSERT_EQ(GetObjectA(brushes[i], sizeof lb, &lb), static_cast<int>(sizeof lb)) << i;
+    ASSERT_EQ(lb.lbColor, static_cast<COLORREF>(i & 0xFFFFFF)) << i;
+  }
+  ASSERT_TRUE(DeleteObject(brushes.back()));
+  brushes.back() = CreateSolidBrush(RGB(9, 9, 9));
+  EXPECT_NE(brushes.back(), nullptr) << "a freed slot takes the next object";
+  for (HBRUSH b : brushes) ASSERT_TRUE(DeleteObject(b));
+  EXPECT_EQ(qel::gdi::HandleTable::Instance().LiveCount(), before);
 }
 
 TEST(HandleTable, ConcurrentCreateAndDeleteKeepsEveryHandleDistinct) {
