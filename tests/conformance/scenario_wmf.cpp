@@ -185,6 +185,36 @@ void AddWmfScenarios(std::vector<Scenario>& out) {
         w.Ellipse(2, 2, 14, 12);
       },
       std::nullopt, Box(40, 30, 96));
+  // Shapes whose conversion is the platform's record for record but whose playback differs (reduced
+  // from corpus WMFs): ellipses under a shrinking playback transform, with and without a pen (the
+  // box's device corners drawn directly match), and a 5 px wide pen round a polygon with a sharp
+  // concave spike (the same device points drawn directly differ as well).
+  for (const uint16_t style : {uint16_t{PS_NULL}, uint16_t{PS_SOLID}}) {
+    Add(out, style == PS_NULL ? "wmf_ellipses_shrunk_nullpen" : "wmf_ellipses_shrunk", c,
+        [style](test::WmfWriter& w) {
+          w.SetMapMode(MM_ANISOTROPIC).SetWindowOrg(0, 0).SetWindowExt(400, 300);
+          w.CreatePenIndirect(style, 0, RGB(0, 0, 0)).CreateBrushIndirect(BS_SOLID, kBlue, 0);
+          w.SelectObject(0).SelectObject(1);
+          w.Ellipse(13, 17, 158, 143).Ellipse(169, 26, 305, 161).Ellipse(37, 157, 212, 291).Ellipse(221, 171, 389, 288);
+          w.SetPixel(0, 0, kGreen).SetPixel(399, 299, kGreen);  // the bounds: the whole window
+        },
+        std::nullopt, Box(400, 300, 960));
+  }
+  Add(out, "wmf_polygon_wide_pen_spike", Rgb24(80, 130),
+      [](test::WmfWriter& w) {
+        w.SetMapMode(MM_ANISOTROPIC).SetWindowOrg(0, 0).SetWindowExt(800, 1300);
+        w.CreatePenIndirect(PS_SOLID, 50, RGB(179, 38, 0)).CreateBrushIndirect(BS_SOLID, RGB(224, 125, 46), 0);
+        w.SelectObject(0).SelectObject(1);
+        const POINTS spike[] = {{530, 1230}, {530, 1150}, {550, 1070}, {560, 1010}, {580, 960}, {600, 920},
+                                {620, 890},  {630, 860},  {640, 830},  {650, 790},  {660, 740}, {660, 680},
+                                {670, 600},  {680, 500},  {690, 390},  {690, 250},  {690, 100}, {680, 300},
+                                {660, 440},  {630, 530},  {610, 580},  {580, 620},  {550, 650}, {530, 700},
+                                {530, 770},  {510, 830},  {460, 880},  {400, 930},  {330, 980}, {250, 1030},
+                                {190, 1090}, {150, 1150}, {130, 1230}};
+        w.Polygon(spike);
+        w.SetPixel(0, 0, kGreen).SetPixel(799, 1299, kGreen);
+      },
+      std::nullopt, Box(800, 1300, 960));
   // Records the conversion writes its own way: blits without a bitmap, odd pen styles, absolute
   // RestoreDC levels, regions as clip and region fills.
   Add(out, "wmf_blits_without_bitmap", c,

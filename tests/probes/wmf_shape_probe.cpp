@@ -10,10 +10,12 @@
 //                                                           CreatePen pen (COLOR or COLOR:WIDTH) and a
 //                                                           solid brush (0xBBGGRR; -1 null), graphics
 //                                                           mode 1 or 2
+//        wmf_shape_probe --ellipse W H PEN BRUSH MODE OUT.raw L,T R,B   likewise one Ellipse
 //        wmf_shape_probe --scale-ext                        what ScaleViewportExtEx / ScaleWindowExtEx
 //                                                           make of a grid of extents and fractions
 //        wmf_shape_probe --points W H FILE.emf               (win32) where playback puts the points
-//                                                           of each 16-bit poly record, in pixels
+//                                                           of each 16-bit poly record and each box
+//                                                           shape's corners, in pixels
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -78,8 +80,8 @@ int Play(const char* emf_name, int width, int height, const char* out_name) {
   return ok ? 0 : 1;
 }
 
-int DrawPolygon(int width, int height, const char* pen_spec, long brush_color, int mode, const char* out_name,
-                int count, char** coords) {
+int DrawShape(bool ellipse, int width, int height, const char* pen_spec, long brush_color, int mode,
+              const char* out_name, int count, char** coords) {
   std::vector<POINT> points;
   for (int i = 0; i < count; ++i) {
     long x = 0, y = 0;
@@ -107,7 +109,11 @@ int DrawPolygon(int width, int height, const char* pen_spec, long brush_color, i
   HBRUSH brush = brush_color < 0 ? nullptr : CreateSolidBrush(static_cast<COLORREF>(brush_color));
   HGDIOBJ old_pen = SelectObject(dc, pen != nullptr ? static_cast<HGDIOBJ>(pen) : GetStockObject(NULL_PEN));
   HGDIOBJ old_brush = SelectObject(dc, brush != nullptr ? static_cast<HGDIOBJ>(brush) : GetStockObject(NULL_BRUSH));
-  Polygon(dc, points.data(), static_cast<int>(points.size()));
+  if (ellipse && points.size() == 2) {
+    Ellipse(dc, points[0].x, points[0].y, points[1].x, points[1].y);
+  } else {
+    Polygon(dc, points.data(), static_cast<int>(points.size()));
+  }
   GdiFlush();
   const size_t stride = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
   const bool ok = WriteFile(out_name, bits, stride * static_cast<size_t>(height));
@@ -154,8 +160,9 @@ int ScaleExtents() {
 int CALLBACK PrintPoints(HDC dc, HANDLETABLE* table, const ENHMETARECORD* record, int handles, LPARAM) {
   PlayEnhMetaFileRecord(dc, table, record, static_cast<UINT>(handles));
   const DWORD type = record->iType;
-  if (type != EMR_POLYGON16 && type != EMR_POLYLINE16 && type != EMR_POLYBEZIER16) return 1;
-  const auto* poly = reinterpret_cast<const EMRPOLYLINE16*>(record);
+  const bool box = type == EMR_ELLIPSE || type == EMR_RECTANGLE || type == EMR_ROUNDRECT || type == EMR_ARC ||
+                   type == EMR_PIE || type == EMR_CHORD;
+  if (type != EMR_POLYGON16 && type != EMR_POLYLINE16 && type != EMR_POLYBEZIER16 && !box) return 1;
   XFORM x{};
   GetWorldTransform(dc, &x);
   SIZE we{}, ve{};
@@ -169,6 +176,19 @@ int CALLBACK PrintPoints(HDC dc, HANDLETABLE* table, const ENHMETARECORD* record
               static_cast<long>(we.cx), static_cast<long>(we.cy), static_cast<long>(vo.x), static_cast<long>(vo.y),
               static_cast<long>(ve.cx), static_cast<long>(ve.cy));
   std::printf("t%lu:", static_cast<unsigned long>(type));
+  if (box) {
+    // The box's corners (and an arc's two points): the parameters after the record's header.
+    const DWORD count = type == EMR_ELLIPSE || type == EMR_RECTANGLE ? 2 : type == EMR_ROUNDRECT ? 2 : 4;
+    const LONG* v = reinterpret_cast<const LONG*>(record->dParm);
+    for (DWORD i = 0; i < count; ++i) {
+      POINT p{v[2 * i], v[2 * i + 1]};
+      LPtoDP(dc, &p, 1);
+      std::printf(" %ld,%ld", static_cast<long>(p.x), static_cast<long>(p.y));
+    }
+    std::printf("\n");
+    return 1;
+  }
+  const auto* poly = reinterpret_cast<const EMRPOLYLINE16*>(record);
   for (DWORD i = 0; i < poly->cpts; ++i) {
     POINT p{poly->apts[i].x, poly->apts[i].y};
     LPtoDP(dc, &p, 1);
@@ -206,8 +226,8 @@ int main(int argc, char** argv) {
     return failed;
   }
   if (argc == 2 && std::strcmp(argv[1], "--scale-ext") == 0) return ScaleExtents();
-  if (argc >= 9 && std::strcmp(argv[1], "--polygon") == 0) {
-    return DrawPolygon(std::atoi(argv[2]), std::atoi(argv[3]), argv[4],
+  if (argc >= 9 && (std::strcmp(argv[1], "--polygon") == 0 || std::strcmp(argv[1], "--ellipse") == 0)) {
+    return DrawShape(std::strcmp(argv[1], "--ellipse") == 0, std::atoi(argv[2]), std::atoi(argv[3]), argv[4],
                        std::strtol(argv[5], nullptr, 0), std::atoi(argv[6]), argv[7], argc - 8, argv + 8);
   }
 #ifdef _WIN32
