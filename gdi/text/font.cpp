@@ -401,7 +401,8 @@ std::shared_ptr<FtFont> FtFont::Make(const FontRequest& request) {
   // where the face asks), then the matrix turns, mirrors or shears the hinted outline.
   const FT_F26Dot6 char_h = std::max<FT_F26Dot6>(64, static_cast<FT_F26Dot6>(std::lround(glyph_em * 64)));
   if (FT_Set_Char_Size(face, char_h, char_h, 72, 72) != 0) return nullptr;
-  const double esc = lf.lfEscapement / 10.0 * kPi / 180.0;
+  // GM_COMPATIBLE text under a mapping that mirrors one axis turns the other way on the device.
+  const double esc = lf.lfEscapement / 10.0 * kPi / 180.0 * (!advanced && m.m11 * m.m22 < 0 ? -1 : 1);
   const Lin rotation{std::cos(esc), -std::sin(esc), std::sin(esc), std::cos(esc)};
   Lin device;  // font pixels (y up) to device pixels (y up)
   if (advanced && glyph_scale > 0) {
@@ -537,6 +538,13 @@ GlyphAdvance FtFont::Advance(uint16_t glyph) const {
     a.device_x = px * glyph_matrix_.xx;
     a.device_y = -px * glyph_matrix_.yx;
     a.device = to_px(px * advance_scale_);
+    // FreeType's own turn of a 26.6 advance by the 16.16 matrix, rounded up to whole pixels.
+    auto step = [&](double m) {
+      const double v26 = std::round(px * 64.0 * static_cast<double>(ToFixed(m)) / 65536.0);
+      return static_cast<int32_t>(std::clamp(std::ceil(v26 / 64.0), -1e9, 1e9));
+    };
+    a.step_x = step(glyph_matrix_.xx);
+    a.step_y = -step(glyph_matrix_.yx);
     a.logical = RoundHalfUp(a.measured * inv_x_);
   }
   std::lock_guard<std::mutex> lock(cache_mutex_);

@@ -64,6 +64,10 @@ struct GlyphAdvance {
   // the advance ExtTextOut without Dx steps by; the two differ by a pixel for some glyphs where the
   // font draws aliased (the aliased glyph keeps its own hinted advance).
   int32_t measured = 0;
+  // The drawn advance turned into device space and rounded up in whole pixels on each axis, x to
+  // the right and y upwards (y here counts down the screen): what a turning GM_ADVANCED transform
+  // steps the pen by.
+  int32_t step_x = 0, step_y = 0;
 };
 
 // Underline or strikeout bar: its top edge measured down from the baseline (negative = above), and

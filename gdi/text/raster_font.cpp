@@ -426,6 +426,7 @@ GlyphAdvance RasterFont::Advance(uint16_t glyph) const {
   const auto px = static_cast<int32_t>(DeviceWidth(cells_[ByteOf(glyph)].width) + bold_);
   a.device_x = px;
   a.device = a.measured = px;
+  a.step_x = px;  // strikes never turn
   a.logical = RoundHalfUp(px * inv_x_);
   return a;
 }

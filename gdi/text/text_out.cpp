@@ -43,6 +43,17 @@ COLORREF ResolveColor(const Dc& dc, COLORREF c) {
   return c & 0x00FFFFFFu;
 }
 
+// The escapement as the text runs on the device. GM_COMPATIBLE text keeps running to the right
+// under a mirroring page mapping, so one flipped axis turns it the other way (measured under Wine:
+// 45 degrees under a flipped x or y axis runs down the page, glyphs leaning down with it; both
+// flipped run up again). Degrees first, as the glyphs are turned: the last bit of the sine decides
+// where a cut lands (330 degrees puts a 12-pixel pen 6 pixels down, as under Wine, only this way).
+double EscapementRadians(const Dc& dc, bool compatible) {
+  const double e = (dc.state.font ? dc.state.font->logfont.lfEscapement : 0) / 10.0 * 3.14159265358979323846 / 180.0;
+  const Matrix m = dc.WorldToDevice();
+  return compatible && m.m11 * m.m22 < 0 ? -e : e;
+}
+
 // Directions of one call's text in device space, and how a logical distance along them maps there.
 class TextFrame {
  public:
@@ -50,7 +61,7 @@ class TextFrame {
     font.BaselineDirection(&base_.x, &base_.y);
     font.DownDirection(&down_.x, &down_.y);
     advanced_ = !compatible;
-    const double e = (dc.state.font ? dc.state.font->logfont.lfEscapement : 0) * 3.14159265358979323846 / 1800.0;
+    const double e = EscapementRadians(dc, compatible);
     logical_base_ = {std::cos(e), -std::sin(e)};
     logical_up_ = {-std::sin(e), -std::cos(e)};
   }
@@ -85,6 +96,20 @@ class TextFrame {
     if (!PointMapped()) return -logical_up * UpScale();
     const double moved = static_cast<double>(Round(-m_.m22 * logical_up + m_.dy)) - static_cast<double>(Round(m_.dy));
     return m_.m22 < 0 ? -moved : moved;
+  }
+  // Device offset of a glyph origin a logical distance along a turned GM_COMPATIBLE baseline: the
+  // logical offset is cut to whole logical units on each axis towards the reference point, then
+  // scaled and rounded (measured under Wine over escapements of 15 to 330 degrees and page scales
+  // of 0.3 to 2: Arial's 49-pixel pen at 45 degrees lands 34 pixels across and up, not 35; page
+  // scales of a third and two thirds still land a pixel off here and there).
+  Vec Turned(double logical) const {
+    const double lx = std::trunc(logical * logical_base_.x), ly = std::trunc(logical * logical_base_.y);
+    return {static_cast<double>(Round(lx * std::fabs(m_.m11))), static_cast<double>(Round(ly * std::fabs(m_.m22)))};
+  }
+  // Logical units a device distance along the baseline stands for, whole.
+  double ToLogical(double device) const {
+    const double scale = AlongScale();
+    return scale > 0 ? static_cast<double>(Round(device / scale)) : 0;
   }
   // Device vector of a device distance along the baseline.
   Vec Device(double along) const { return {base_.x * along, base_.y * along}; }
@@ -208,8 +233,23 @@ bool DrawText(Dc& dc, int x, int y, UINT options, const RECT* rect, const char16
   int break_index = 0;
   double device_along = 0, logical_along = 0, logical_up = 0, measured_along = 0;
   const bool upright = std::fabs(frame.base().x - 1) < 1e-9 && std::fabs(frame.base().y) < 1e-9;
-  auto pen = [&]() {
-    const Vec d = frame.Device(device_along + frame.Along(logical_along)), u = frame.Down(frame.Across(logical_up));
+  // Turned GM_COMPATIBLE text puts each glyph where the logical distance its origin has reached
+  // lands, cut on each axis (TextFrame::Turned); device advances count in whole logical units.
+  const bool cut_pens = compatible && !upright;
+  // A turning GM_ADVANCED transform steps each glyph by its own advance vector in whole pixels,
+  // rounded up across and down the screen (measured: the glyphs' GetGlyphOutline cell increments,
+  // added up).
+  const bool stepped = !compatible && !frame.PointMapped() && dx == nullptr &&
+                       (frame.matrix().m12 != 0 || frame.matrix().m21 != 0);
+  Vec steps{0, 0};
+  auto pen = [&](bool drawn = true) {
+    const Vec u = frame.Down(frame.Across(logical_up));
+    if (stepped && drawn) return Vec{steps.x + u.x, steps.y + u.y};
+    if (cut_pens) {
+      const Vec t = frame.Turned(frame.ToLogical(device_along) + logical_along);
+      return Vec{t.x + u.x, t.y + u.y};
+    }
+    const Vec d = frame.Device(device_along + frame.Along(logical_along));
     return Vec{d.x + u.x, d.y + u.y};
   };
   for (size_t i = 0; i < count; ++i) {
@@ -231,6 +271,8 @@ bool DrawText(Dc& dc, int x, int y, UINT options, const RECT* rect, const char16
     // degrees the run's ink is as long as GetTextExtentPoint says, a pixel more than the drawn sum).
     device_along += upright ? advance.device : advance.measured;
     measured_along += advance.measured;
+    steps.x += advance.step_x;
+    steps.y += advance.step_y;
     logical_along += extra;
     if (breaks > 0 && !(options & ETO_GLYPH_INDEX) && text[i] == tm.tmBreakChar) {
       // The break extra spreads over the break characters, the remainder going to the first ones.
@@ -241,10 +283,10 @@ bool DrawText(Dc& dc, int x, int y, UINT options, const RECT* rect, const char16
   // Without Dx the run's width (alignment, the opaque cell, underline and strikeout, the updated
   // current position) is the measured one, which can differ from the drawn advances' sum by a pixel
   // per glyph at aliased sizes (measured under Wine: the glyphs keep their drawn places).
-  pens[count] = pen();
+  pens[count] = pen(false);
   if (dx == nullptr) {
     device_along = measured_along;
-    pens[count] = pen();
+    pens[count] = pen(false);
   }
   const Vec width = pens[count];
 
@@ -259,7 +301,13 @@ bool DrawText(Dc& dc, int x, int y, UINT options, const RECT* rect, const char16
     case TA_RIGHT: shift = {-align_width.x, -align_width.y}; break;
     case TA_CENTER: {
       // Half the run, cut to whole pixels along the baseline (measured: a 43-pixel run turned by
-      // 90 or 180 degrees is centred 21 pixels back, not 21.5 rounded).
+      // 90 or 180 degrees is centred 21 pixels back, not 21.5 rounded). Off the axes the exact half
+      // is cut on each axis as the glyph origins are (measured: 83 pixels at 45 degrees go 29 back).
+      if (cut_pens) {
+        const Vec half = frame.Turned((frame.ToLogical(device_along) + logical_along) / 2);
+        shift = {-half.x, -half.y};
+        break;
+      }
       const double length = std::hypot(align_width.x, align_width.y);
       const double half = std::trunc(length / 2);
       const double k = length > 0 ? half / length : 0;
@@ -287,7 +335,7 @@ bool DrawText(Dc& dc, int x, int y, UINT options, const RECT* rect, const char16
     }
     const double d = vertical == TA_BOTTOM ? -whole : whole;
     if (!compatible || !upright) {
-      const double e = (dc.state.font ? dc.state.font->logfont.lfEscapement : 0) * 3.14159265358979323846 / 1800.0;
+      const double e = EscapementRadians(dc, compatible);
       shift = {shift.x + std::floor(d * std::sin(e)), shift.y + std::floor(d * std::cos(e))};
     } else {
       const Vec v = frame.Down(d);

@@ -177,6 +177,34 @@ void AddMoreDirect(std::vector<Scenario>& out) {
                 });
     }
   }
+  // Turned text under a page scale: the glyph origins are cut in logical units, then mapped (a
+  // flipped y axis sends the run down the page); with and without widths.
+  struct TurnedMapCase {
+    const char* name;
+    int window, viewport;  // both axes; a negative viewport extent flips y
+    int escapement;
+  };
+  static const TurnedMapCase kTurnedMapped[] = {
+      {"seven_tenths_300", 10, 7, 300}, {"three_halves_450", 2, 3, 450},     {"five_quarters_1350", 4, 5, 1350},
+      {"nine_twentieths_3150", 20, 9, 3150}, {"flip_seven_tenths_450", 10, -7, 450}};
+  for (const TurnedMapCase& m : kTurnedMapped) {
+    for (const bool with_dx : {false, true}) {
+      FontSpec r = arial;
+      r.height = -18;
+      r.escapement = m.escapement;
+      AddDirect(out, std::string("text_turned_mapped_") + m.name + (with_dx ? "_dx" : ""), Rgb24(100, 100), r,
+                TRANSPARENT, [m, with_dx](HDC dc, Log& log) {
+                  SetMapMode(dc, MM_ANISOTROPIC);
+                  SetWindowExtEx(dc, m.window, m.window, nullptr);
+                  SetViewportExtEx(dc, m.viewport < 0 ? -m.viewport : m.viewport, m.viewport, nullptr);
+                  SetWindowOrgEx(dc, 50, 50, nullptr);
+                  SetViewportOrgEx(dc, 50, 50, nullptr);
+                  const std::vector<WCHAR> w = Wide("Wg1|Ag");
+                  static const INT kDx[] = {17, 11, 9, 5, 13, 10};
+                  log.Add("ExtTextOutW", ExtTextOutW(dc, 50, 50, 0, nullptr, w.data(), 6, with_dx ? kDx : nullptr));
+                });
+    }
+  }
   AddDirect(out, "text_extra_justification", c, arial, OPAQUE, [](HDC dc, Log& log) {
     SetTextCharacterExtra(dc, 2);
     SetTextJustification(dc, 7, 2);
