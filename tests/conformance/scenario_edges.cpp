@@ -271,6 +271,31 @@ void ScaledEllipse(HDC dc, Log& log, bool world, int pen_width) {
   DeleteObject(pen);
 }
 
+// Filled ellipses under seeded fractional world scales and offsets, one at a time in its own colour
+// over a cleared canvas region, so that a shape the transformed box draws differently from the
+// rounded box shows per ellipse.
+void FractionalEllipses(HDC dc, Log& log, uint32_t seed, bool framed) {
+  Seeded r(seed);
+  SetGraphicsMode(dc, GM_ADVANCED);
+  for (int i = 0; i < 12; ++i) {
+    const float sx = 0.3f + static_cast<float>(r.Below(10000)) / 10000, sy = 0.3f + static_cast<float>(r.Below(10000)) / 10000;
+    const float ox = static_cast<float>((i % 4) * 40) + static_cast<float>(r.Below(1000)) / 1000;
+    const float oy = static_cast<float>((i / 4) * 40) + static_cast<float>(r.Below(1000)) / 1000;
+    const int32_t w = 10 + r.Below(25), h = 10 + r.Below(25);
+    const XFORM x{sx, 0, 0, sy, ox, oy};
+    log.Add("xform", SetWorldTransform(dc, &x));
+    HPEN pen = framed ? CreatePen(PS_SOLID, 1, RGB(30, 20 * i, 200)) : static_cast<HPEN>(GetStockObject(NULL_PEN));
+    HBRUSH brush = CreateSolidBrush(RGB(250, 120 + 10 * i, 10));
+    HGDIOBJ old_pen = SelectObject(dc, pen);
+    HGDIOBJ old_brush = SelectObject(dc, brush);
+    log.Add("ok", Ellipse(dc, 2, 2, 2 + w, 2 + h));
+    SelectObject(dc, old_brush);
+    SelectObject(dc, old_pen);
+    DeleteObject(brush);
+    if (framed) DeleteObject(pen);
+  }
+}
+
 // Mirrored blits whose source rectangle runs past the bitmap on one or two sides.
 struct CutBlitCase {
   const char* name;
@@ -344,6 +369,10 @@ void AddEdgeScenarios(std::vector<Scenario>& out) {
     for (uint32_t seed : {51u, 52u, 53u})
       Add(out, "edges_ellipse_large_w" + std::to_string(width) + "_" + std::to_string(seed),
           [width, seed](HDC dc, Log& log) { LargeEllipses(dc, log, width, seed); });
+  for (uint32_t seed : {61u, 62u})
+    for (bool framed : {false, true})
+      Add(out, "edges_ellipse_fractional_" + std::string(framed ? "framed_" : "filled_") + std::to_string(seed),
+          [seed, framed](HDC dc, Log& log) { FractionalEllipses(dc, log, seed, framed); });
   for (int width : {0, 1, 2})
     for (bool world : {false, true})
       Add(out, std::string("edges_ellipse_scaled_") + (world ? "world" : "mapping") + "_w" + std::to_string(width),
