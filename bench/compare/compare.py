@@ -5,10 +5,11 @@
       Decodes every file in-process through both builds (decode_times: linux natively, win32 under
       Wine, each timing its own decodes, so Wine's start-up stays out) and prints per-file times, the
       linux/win32 ratio distribution and the totals.
-  compare.py tools [--linux DIR] [--repeat N] [--stride K] FOLDER...
+  compare.py tools [--linux DIR] [--repeat N] [--stride K] [--same-size] FOLDER...
       Whole processes, file to PNG: qelemf against wmf2gd (libwmf-bin) for WMF files and against
       emf2svg-conv | rsvg-convert (emf2svg, librsvg2-bin) for EMF files; the median wall time of N
-      runs of each per file, and the ratio distribution.
+      runs of each per file, and the ratio distribution. --same-size has qelemf draw into the other
+      tool's width and height (each picks its own natural size otherwise).
 
 DIR defaults to build/linux and build/win32 of the tree this script is in. --stride K takes every
 Kth file of each folder. The machines are shared: quote medians and ratios.
@@ -119,6 +120,15 @@ def wall(command, png, repeat):
     return statistics.median(times), made
 
 
+def png_size(path):
+    """(width, height) from a PNG's header, or None."""
+    with open(path, "rb") as f:
+        head = f.read(24)
+    if len(head) < 24 or head[12:16] != b"IHDR":
+        return None
+    return int.from_bytes(head[16:20], "big"), int.from_bytes(head[20:24], "big")
+
+
 def run_tools(args):
     qelemf = os.path.join(args.linux, "bin", "qelemf")
     files = files_of(args.folders, args.stride)
@@ -133,8 +143,14 @@ def run_tools(args):
                 other = ["wmf2gd", "-t", "png", "-o", png, path]
             else:
                 other = ["sh", "-c", 'emf2svg-conv -i "$1" -o /dev/stdout | rsvg-convert -o "$2"', "sh", path, png]
-            ours, ours_made = wall([qelemf, "-o", png, path], png, args.repeat)
             theirs, theirs_made = wall(other, png, args.repeat)
+            size = png_size(png) if theirs_made else None
+            ours_command = [qelemf, "-o", png, path]
+            if args.same_size and size:
+                # The same pixels as the other tool made: each tool picks its own natural size (wmf2gd
+                # draws at 72 dpi, qelemf at the screen's 96), and the time follows the pixel count.
+                ours_command[1:1] = ["-w", str(size[0]), "-h", str(size[1])]
+            ours, ours_made = wall(ours_command, png, args.repeat)
             note = ""
             if ours_made and theirs_made:
                 # Only files both turn into a picture count: a refusal is no measure of speed.
@@ -160,6 +176,8 @@ def main():
     parser.add_argument("--win32", default=os.path.join(ROOT, "build", "win32"))
     parser.add_argument("--repeat", type=int, default=3)
     parser.add_argument("--stride", type=int, default=1)
+    parser.add_argument("--same-size", action="store_true",
+                        help="tools: qelemf fits its picture into the other tool's width and height")
     args = parser.parse_args()
     run_decode(args) if args.mode == "decode" else run_tools(args)
 
