@@ -279,8 +279,12 @@ std::shared_ptr<FtFont> FtFont::Make(const FontRequest& request) {
   // In GM_ADVANCED the em is the distance the transform puts between the baseline and a parallel
   // line one logical unit above it (shears and stretches along the baseline keep it).
   const double x_axis = std::hypot(m.m11, m.m12);
+  // The GM_ADVANCED figure is kept as a float, as the platform's transforms are: a turn's float
+  // entries put it a hair below 1 in double, which would cut Arial -16 under 30 degrees to 15
+  // pixels where Wine draws and measures 16.
   const double glyph_scale =
-      advanced ? (x_axis > 0 ? std::fabs(m.m11 * m.m22 - m.m12 * m.m21) / x_axis : 0) : std::fabs(m.m22);
+      advanced ? static_cast<float>(x_axis > 0 ? std::fabs(m.m11 * m.m22 - m.m12 * m.m21) / x_axis : 0)
+               : std::fabs(m.m22);
 
   // Faces that ask for whole pixels per em (head flags bit 3: all the pinned ones) are measured and
   // hinted at a whole size. A positive lfHeight asks for the cell: the em is then the largest whole
