@@ -122,6 +122,19 @@ const BoundsCase kBounds[] = {
     {"negative extents",
      [] { return WmfWriter().SetWindowExt(-100, 100).SetViewportExt(50, -30).Rectangle(10, 10, 20, 20).Finish(); },
      {-9, -6, -5, -3}, {-238, -158, -132, -79}},
+    // The recording DC scales extents as a DC does: truncating, an axis that comes out 0 becoming 1.
+    {"scaled viewport truncates",
+     [] {
+       return WmfWriter().SetMapMode(MM_ANISOTROPIC).SetWindowExt(40, 30).SetViewportExt(7, 5)
+           .Record(0x0412, {2, 1, 2, 1}).Rectangle(2, 3, 30, 20).Ellipse(10, 10, 39, 29).Finish();
+     },
+     {0, 0, 3, 2}, {0, 0, 79, 52}},
+    {"viewport scaled to nothing is one unit wide",
+     [] {
+       return WmfWriter().SetMapMode(MM_ANISOTROPIC).SetWindowExt(40, 30).SetViewportExt(7, 5)
+           .Record(0x0412, {1, 1, 10000, 1}).Rectangle(2, 3, 30, 20).Ellipse(10, 10, 39, 29).Finish();
+     },
+     {0, 1, 1, 5}, {0, 26, 26, 132}},
     {"metric mode", [] { return WmfWriter().SetMapMode(MM_LOMETRIC).Rectangle(0, 0, 100, -100).Finish(); },
      {0, 0, 37, 38}, {0, 0, 979, 1004}},
     {"nothing drawn", [] { return WmfWriter().Finish(); }, {0, 0, -1, -1}, {0, 0, -26, -26}},
