@@ -6,11 +6,15 @@
 //   glyph_probe small     Tahoma, Arial and Times New Roman at small sizes, qualities and weights:
 //                         embedded bitmaps, gasp ranges and the hinting at those sizes
 //   glyph_probe cell      glyphs reaching past the ascent or descent
+//   glyph_probe scaled    heights under page scales and world transforms: gasp and strikes
+//   glyph_probe axes      Tahoma under a grid of x and y world scales: the size it smooths at
 // Each case is one line (label, metrics, widths, a hash of the pixels) followed by the pixels as
 // rows of hex ink levels (255 minus the green channel of black text on white; three values a
 // pixel where the channels differ). A DIB of its own per case; everything made is deleted.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -28,6 +32,9 @@ struct Case {
   BYTE italic;
   const char* text;
   LONG escapement = 0;  // drawn about the canvas centre when set
+  int window = 1, viewport = 1;  // logical to device scale, both axes alike
+  bool world = false;            // the scale as a GM_ADVANCED world transform, not a page
+  float world_x = 0, world_y = 0;  // when set, a GM_ADVANCED scale of each axis of its own
 };
 
 void CopyFace(const char16_t* face, WCHAR* out) {
@@ -95,9 +102,10 @@ void RunCase(HDC dc, const Case& c) {
   lf.lfCharSet = DEFAULT_CHARSET;
   CopyFace(c.face, lf.lfFaceName);
   char label[160];
-  std::snprintf(label, sizeof label, "%s h%ld w%ld q%d b%d%s e%ld \"%s\"", Narrow(c.face).c_str(),
+  std::snprintf(label, sizeof label, "%s h%ld w%ld q%d b%d%s e%ld s%d/%d%s x%g/%g \"%s\"", Narrow(c.face).c_str(),
                 static_cast<long>(c.height), static_cast<long>(c.weight), c.quality, c.bits,
-                c.italic ? " italic" : "", static_cast<long>(c.escapement), c.text);
+                c.italic ? " italic" : "", static_cast<long>(c.escapement), c.viewport, c.window,
+                c.world ? "w" : "", c.world_x, c.world_y, c.text);
   HFONT font = CreateFontIndirectW(&lf);
   if (font == nullptr) {
     std::printf("%s\tno font\n", label);
@@ -114,6 +122,24 @@ void RunCase(HDC dc, const Case& c) {
   }
   const int count = static_cast<int>(text.size());
   HGDIOBJ old_font = SelectObject(dc, font);
+  const bool scaled = c.window != c.viewport || c.world_x != 0;
+  if (c.world_x != 0) {
+    SetGraphicsMode(dc, GM_ADVANCED);
+    const XFORM xf{c.world_x, 0, 0, c.world_y, 0, 0};
+    SetWorldTransform(dc, &xf);
+  } else if (scaled && c.world) {
+    SetGraphicsMode(dc, GM_ADVANCED);
+    const float f = static_cast<float>(c.viewport) / static_cast<float>(c.window);
+    const XFORM xf{f, 0, 0, f, 0, 0};
+    SetWorldTransform(dc, &xf);
+  } else if (scaled) {
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetWindowExtEx(dc, c.window, c.window, nullptr);
+    SetViewportExtEx(dc, c.viewport, c.viewport, nullptr);
+  }
+  const double factor = c.world_x != 0 ? std::max(c.world_x, c.world_y) : static_cast<double>(c.viewport) / c.window;
+  auto to_device = [&](LONG v) { return static_cast<int>(v * factor + 0.5); };
+  auto to_logical = [&](int v) { return static_cast<int>(v / factor + 0.5); };
   TEXTMETRICW tm{};
   GetTextMetricsW(dc, &tm);
   SIZE extent{};
@@ -132,10 +158,14 @@ void RunCase(HDC dc, const Case& c) {
   std::string face_name;
   for (int i = 0; i < LF_FACESIZE && face_w[i]; ++i) face_name += face_w[i] < 0x80 ? static_cast<char>(face_w[i]) : '?';
 
-  const int margin = tm.tmHeight / 2 + 2;
-  int width = static_cast<int>(extent.cx) + 2 * margin;
-  int height = static_cast<int>(tm.tmHeight) + 4;
-  if (c.escapement != 0) width = height = 2 * (static_cast<int>(extent.cx) + margin);
+  const int margin = to_device(tm.tmHeight) / 2 + 2;
+  int width = to_device(extent.cx) + 2 * margin;
+  int height = to_device(tm.tmHeight) + 4;
+  if (c.escapement != 0) width = height = 2 * (to_device(extent.cx) + margin);
+  if (c.world_x != 0) {  // a canvas of its own size, whatever the measured extent
+    width = static_cast<int>(4 * std::labs(c.height) * factor) + 8;
+    height = static_cast<int>(1.6 * std::labs(c.height) * factor) + 8;
+  }
   if (width > 480) width = 480;
   if (height > 160) height = 160;
   if (width < 1) width = 1;
@@ -148,16 +178,22 @@ void RunCase(HDC dc, const Case& c) {
     return;
   }
   HGDIOBJ old_bitmap = SelectObject(dc, dib.bitmap);
-  PatBlt(dc, 0, 0, width, height, WHITENESS);
+  PatBlt(dc, 0, 0, to_logical(width) + 1, to_logical(height) + 1, WHITENESS);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, RGB(0, 0, 0));
   SetTextAlign(dc, TA_TOP | TA_LEFT);
   if (c.escapement != 0) {
-    ExtTextOutW(dc, width / 2, height / 2, 0, nullptr, text.data(), count, nullptr);
+    ExtTextOutW(dc, to_logical(width / 2), to_logical(height / 2), 0, nullptr, text.data(), count, nullptr);
   } else {
-    ExtTextOutW(dc, margin, 2, 0, nullptr, text.data(), count, nullptr);
+    ExtTextOutW(dc, to_logical(margin), to_logical(2), 0, nullptr, text.data(), count, nullptr);
   }
   GdiFlush();
+  if (scaled) {
+    const XFORM one{1, 0, 0, 1, 0, 0};
+    SetWorldTransform(dc, &one);
+    SetGraphicsMode(dc, GM_COMPATIBLE);
+    SetMapMode(dc, MM_TEXT);
+  }
 
   uint32_t hash = 2166136261u;
   bool colour = false;
@@ -264,6 +300,54 @@ void Cell(HDC dc) {
   }
 }
 
+// Heights scaled by a page or a world transform: which size the smoothing (gasp) and the bitmap
+// strikes go by, the logical or the device one.
+void Scaled(HDC dc) {
+  struct Scale {
+    int window, viewport;
+  };
+  for (const char16_t* face : {u"Tahoma", u"Arial", u"Times New Roman"}) {
+    for (LONG height : {-27L, -24L, -40L, -12L, -9L, 30L}) {
+      for (const Scale& sc : {Scale{3, 1}, Scale{2, 1}, Scale{5, 2}, Scale{4, 3}, Scale{1, 2}, Scale{3, 4}}) {
+        for (bool world : {false, true}) {
+          RunCase(dc, {face, height, 400, DEFAULT_QUALITY, 32, 0, "Quick Wg1|", 0, sc.window, sc.viewport, world});
+        }
+        RunCase(dc, {face, height, 700, ANTIALIASED_QUALITY, 32, 0, "Quick Wg1|", 0, sc.window, sc.viewport, false});
+      }
+      struct Axes {
+        float x, y;
+      };
+      for (const Axes& a : {Axes{0.3375f, 0.3389f}, Axes{0.34f, 0.33f}, Axes{1.0f, 0.98f}, Axes{1.02f, 1.0f},
+                            Axes{1.5f, 1.0f}, Axes{1.0f, 1.5f}}) {
+        RunCase(dc, {face, height, 400, DEFAULT_QUALITY, 32, 0, "Quick Wg1|", 0, 1, 1, false, a.x, a.y});
+      }
+    }
+  }
+}
+
+// Tahoma -20 (grey above 16 pixels per em, aliased from 9 to 16) under a grid of axis scales: which
+// size a stretched transform smooths at.
+void Axes(HDC dc) {
+  const float scales[] = {0.3f, 0.5f, 0.7f, 0.8f, 0.85f, 0.9f, 1.0f, 1.2f, 1.5f, 2.0f};
+  for (float x : scales) {
+    for (float y : scales) RunCase(dc, {u"Tahoma", -20, 400, DEFAULT_QUALITY, 32, 0, "Wg", 0, 1, 1, false, x, y});
+  }
+  // Nearly even stretches, as a frame played into a rectangle of another aspect gives.
+  struct Pair {
+    float x, y;
+  };
+  const Pair pairs[] = {{1.3001f, 1.3016f}, {1.3016f, 1.3001f}, {1.3f, 1.31f}, {1.3f, 1.35f}, {1.3f, 1.4f},
+                        {0.3375f, 0.3389f}, {0.3389f, 0.3375f}, {0.75f, 0.76f}, {0.75f, 0.8f}, {1.5f, 1.51f},
+                        {2.0f, 2.01f}, {1.0f, 1.01f}, {1.01f, 1.0f}};
+  for (const Pair& p : pairs) {
+    for (const char16_t* face : {u"Liberation Mono", u"Arial", u"Tahoma"}) {
+      for (LONG height : {-12L, -27L}) {
+        RunCase(dc, {face, height, 400, DEFAULT_QUALITY, 32, 0, "Wg|A", 0, 1, 1, false, p.x, p.y});
+      }
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -282,8 +366,12 @@ int main(int argc, char** argv) {
     Small(dc);
   } else if (std::strcmp(what, "cell") == 0) {
     Cell(dc);
+  } else if (std::strcmp(what, "scaled") == 0) {
+    Scaled(dc);
+  } else if (std::strcmp(what, "axes") == 0) {
+    Axes(dc);
   } else {
-    std::fprintf(stderr, "usage: glyph_probe [weights|quality|small|cell]\n");
+    std::fprintf(stderr, "usage: glyph_probe [weights|quality|small|cell|scaled|axes]\n");
     rc = 2;
   }
   DeleteDC(dc);
