@@ -11,7 +11,8 @@
 //  - hinting is FreeType's default (the TrueType interpreter); aliased glyphs load with the mono
 //    target, grey ones with the normal target and 256 levels cut to 17 (v * 17 >> 8). Aliased,
 //    untransformed glyphs at a size with a bitmap strike draw the strike (Tahoma 8 to 16 px).
-//  - upright glyphs are cut at the cell: nothing above the ascent or below the descent is drawn.
+//  - upright glyphs (stretched or not) are cut at the cell: nothing above the ascent or below the
+//    descent is drawn.
 //  - grey needs a 16 bpp or deeper destination, a quality other than NONANTIALIASED and a gasp
 //    entry allowing grey at the size (fonts without gasp always allow it).
 //  - widths, extents and ABC widths are measured with the normal hinting target; aliased glyphs
@@ -198,6 +199,7 @@ class FtFont final : public RealizedFont {
   double inv_x_ = 1, inv_y_ = 1;
   bool advanced_ = false;
   LineGeometry underline_, strikeout_;
+  int64_t cell_top_ = 0, cell_bottom_ = 0;  // device rows of the cell about the baseline (upright glyphs)
 };
 
 std::u16string Utf16Of(const std::string& utf8) {
@@ -279,12 +281,18 @@ std::shared_ptr<FtFont> FtFont::Make(const FontRequest& request) {
   // In GM_ADVANCED the em is the distance the transform puts between the baseline and a parallel
   // line one logical unit above it (shears and stretches along the baseline keep it).
   const double x_axis = std::hypot(m.m11, m.m12);
+  // A GM_ADVANCED transform that scales its axes unevenly (and turns nothing) leaves the font at
+  // its logical size and stretches the hinted glyphs to the device: hinting and the gasp smoothing
+  // range go by the logical size then (probed: Tahoma -27 under 0.3374 x 0.3388, drawn at 9 px, is
+  // grey as at 27 px; -12 under 1 x 1.5 aliased as at 12 px).
+  const bool uneven = advanced && m.m12 == 0 && m.m21 == 0 && std::fabs(m.m11) != std::fabs(m.m22);
   // The GM_ADVANCED figure is kept as a float, as the platform's transforms are: a turn's float
   // entries put it a hair below 1 in double, which would cut Arial -16 under 30 degrees to 15
   // pixels where Wine draws and measures 16.
   const double glyph_scale =
-      advanced ? static_cast<float>(x_axis > 0 ? std::fabs(m.m11 * m.m22 - m.m12 * m.m21) / x_axis : 0)
-               : std::fabs(m.m22);
+      uneven     ? 1.0
+      : advanced ? static_cast<float>(x_axis > 0 ? std::fabs(m.m11 * m.m22 - m.m12 * m.m21) / x_axis : 0)
+                 : std::fabs(m.m22);
 
   // Faces that ask for whole pixels per em (head flags bit 3: all the pinned ones) are measured and
   // hinted at a whole size. A positive lfHeight asks for the cell: the em is then the largest whole
@@ -439,6 +447,19 @@ std::shared_ptr<FtFont> FtFont::Make(const FontRequest& request) {
     font->inv_y_ = m.m22 != 0 ? std::fabs(static_cast<float>(1 / m.m22)) : 0;
   }
 
+  // The cell glyphs are cut at: the font's own, or under an uneven scale the logical-size font's
+  // stretched to the device and truncated (Tahoma -12 under 1 x 1.5: descent 2.48 logical, 3 rows).
+  font->cell_top_ = -int64_t{tm.tmAscent};
+  font->cell_bottom_ = tm.tmDescent;
+  if (uneven) {
+    const double yy = font->glyph_matrix_.yy;
+    auto device_rows = [&](double units) {
+      const double v = std::trunc(units * glyph_em / upem * yy);
+      return std::isfinite(v) && std::fabs(v) < 2147483647.0 ? static_cast<int64_t>(v) : int64_t{0};
+    };
+    font->cell_top_ = -device_rows(win_ascent);
+    font->cell_bottom_ = device_rows(win_descent);
+  }
   const int ppem = face->size ? face->size->metrics.y_ppem : 0;
   const bool grey_capable = request.bit_count >= 16;
   bool grey = grey_capable && lf.lfQuality != NONANTIALIASED_QUALITY;
@@ -616,8 +637,9 @@ void ClipRows(GlyphBitmap* g, int64_t top, int64_t bottom) {
 bool FtFont::RenderLocked(GlyphBitmap* out, const RECT* box) const {
   if (!RasterLocked(out, box)) return false;
   // The platform cuts every upright glyph at its cell: what reaches above the ascent or below the
-  // descent (a cedilla, a bar, an accent over a capital) is not drawn.
-  if (!transformed_) ClipRows(out, -int64_t{tm_.tmAscent}, tm_.tmDescent);
+  // descent (a cedilla, a bar, an accent over a capital) is not drawn. Turned glyphs are left whole.
+  const Lin& g = glyph_matrix_;
+  if (g.xy == 0 && g.yx == 0 && g.yy > 0) ClipRows(out, cell_top_, cell_bottom_);
   return true;
 }
 

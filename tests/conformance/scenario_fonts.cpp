@@ -212,6 +212,13 @@ void AddFontScenarios(std::vector<Scenario>& out) {
       {"tahoma_strike_10", Rgb24(64, 20), {"Tahoma", -10}, DEFAULT_QUALITY, kInk, kPaper},
       {"tahoma_strike_bold_13", Rgb24(80, 24), {"Tahoma", -13, 0, FW_BOLD}, ANTIALIASED_QUALITY, kInk, kPaper},
       {"tahoma_strike_cell_12", Rgb24(64, 24), {"Tahoma", 12}, NONANTIALIASED_QUALITY, kInk, kPaper},
+      // Uneven world scales: hinted and smoothed at the logical size, then stretched.
+      {"world_uneven_small_tahoma", Rgb24(32, 24), {"Tahoma", -27}, DEFAULT_QUALITY, kInk, kPaper, true,
+       {0.3374f, 0, 0, 0.3388f, 4, 14}, 1, 1, u"W"},
+      {"world_uneven_tall_tahoma", Rgb24(80, 40), {"Tahoma", -12}, DEFAULT_QUALITY, kInk, kPaper, true,
+       {1, 0, 0, 1.5f, 0, 0}},
+      {"world_uneven_arial", Rgb24(80, 40), {"Arial", -15}, DEFAULT_QUALITY, kInk, kPaper, true,
+       {1.3333f, 0, 0, 1.333f, 0, 0}},
       // Emboldened faces without a bold file: a pixel more advance at any size.
       {"synthetic_bold_symbol_48", Rgb24(200, 64), {"Symbol", -48, 0, FW_BOLD}, NONANTIALIASED_QUALITY, kInk, kPaper},
       // Glyphs reaching past the cell (cedilla, bar, accent over an ascender) are cut at it.
