@@ -91,6 +91,29 @@ test::Bytes RegionRecord(std::initializer_list<std::array<int16_t, 4>> scans) {
   return s.bytes();
 }
 
+// META_CREATEFONTINDIRECT of an aliased face (the glyphs' own edges are not what these scenarios
+// look at) and META_EXTTEXTOUT with an optional width array, as 16-bit words.
+void AliasedFont(test::WmfWriter& w, int16_t height, const char* face) {
+  test::ByteSink p;
+  for (int16_t v : {height, int16_t{0}, int16_t{0}, int16_t{0}, int16_t{400}}) p.U16(static_cast<uint16_t>(v));
+  for (uint8_t v : {0, 0, 0, 0, 0, 0, NONANTIALIASED_QUALITY, 0}) p.U8(v);
+  for (size_t i = 0; face[i] != 0; ++i) p.U8(static_cast<uint8_t>(face[i]));
+  p.U8(0);
+  w.RecordBytes(0x02FB, p.bytes());
+}
+
+void ExtTextOut(test::WmfWriter& w, int16_t x, int16_t y, uint16_t options, const std::string& text,
+                std::initializer_list<int16_t> dx) {
+  test::ByteSink p;
+  for (uint16_t v : {static_cast<uint16_t>(y), static_cast<uint16_t>(x), static_cast<uint16_t>(text.size()), options}) {
+    p.U16(v);
+  }
+  for (char ch : text) p.U8(static_cast<uint8_t>(ch));
+  if (text.size() % 2 != 0) p.U8(0);
+  for (int16_t d : dx) p.U16(static_cast<uint16_t>(d));
+  w.RecordBytes(0x0A32, p.bytes());
+}
+
 }  // namespace
 
 void AddWmfScenarios(std::vector<Scenario>& out) {
@@ -274,6 +297,32 @@ void AddWmfScenarios(std::vector<Scenario>& out) {
         w.Record(0x012A, {1});                  // INVERTREGION
       },
       std::nullopt, Box(40, 30, 96));
+  // Text alone sizes the converted frame: a baseline text on a 768/704 page, whose height the
+  // recording DC measures through its single-precision scale, and widths one more than the record's
+  // bytes, which the conversion replaces by the font's.
+  Add(out, "wmf_text_frame_from_bounds", c,
+      [](test::WmfWriter& w) {
+        w.SetMapMode(MM_ANISOTROPIC).SetWindowOrg(0, 0).SetWindowExt(3008, 704);
+        w.SetBkMode(TRANSPARENT);
+        AliasedFont(w, -384, "Times New Roman");
+        w.SelectObject(0).OverrideObjectCount(1);
+        w.Record(0x012E, {TA_BASELINE});
+        ExtTextOut(w, 100, 512, 0, "x", {});
+        ExtTextOut(w, 700, 512, 0, "hi", {256, 256, 600});
+      },
+      std::nullopt, std::nullopt);
+  // ETO_PDY pairs are not taken either: the converted record keeps the flag with one font width per
+  // character, and playback reads those as (x, y) pairs.
+  Add(out, "wmf_text_pdy_widths", c,
+      [](test::WmfWriter& w) {
+        w.SetMapMode(MM_ANISOTROPIC).SetWindowOrg(0, 0).SetWindowExt(3008, 704);
+        w.SetBkMode(TRANSPARENT);
+        AliasedFont(w, -384, "Times New Roman");
+        w.SelectObject(0).OverrideObjectCount(1);
+        w.Record(0x012E, {TA_BASELINE});
+        ExtTextOut(w, 100, 512, ETO_PDY, "hi", {256, 256, 600, 256});
+      },
+      std::nullopt, std::nullopt);
   {
     // A writer that counted the placeable header in mtSize: the file ends 11 words early by its header.
     Scenario s;
