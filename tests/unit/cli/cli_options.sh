@@ -73,6 +73,12 @@ background)
   check "-b keeps the drawing" "$("$tool" png "$work/t.png" 300 100 | sed -n 2p)" "$("$tool" png "$work/b.png" 300 100 | sed -n 2p)"
   "$qelemf" -d 192 -b white -o "$work/white.png" "$sample"
   check "-b white" "255 255 255 255" "$("$tool" png "$work/white.png" 603 377 | sed -n 2p)"
+  # Red and blue apart (green and white would hide them swapped), opaque and half transparent.
+  "$qelemf" -d 192 -b '#ff0010' -o "$work/red.png" "$sample"
+  check "-b red, opaque" "255 0 16 255" "$("$tool" png "$work/red.png" 603 377 | sed -n 2p)"
+  "$qelemf" -d 192 -b '#ff001080' -o "$work/half.png" "$sample"
+  check "-b half transparent gives RGBA" 4 "$(size "$work/half.png" | cut -d' ' -f3)"
+  check "-b half transparent red" "255 0 16 128" "$("$tool" png "$work/half.png" 603 377 | sed -n 2p)"
   "$qelemf" -b nocolour "$sample" >/dev/null 2>&1; check "-b bad colour" 2 $?
   ;;
 batch)
