@@ -8,7 +8,8 @@
 //                            (a last argument of b, B, m: source bottom-up, canvas bottom-up, destination mirrored)
 //   blit_probe random N [SEED [MODE]]  N seeded random stretches (depths, sizes, offsets; COLORONCOLOR
 //                            and HALFTONE, or only stretch mode MODE): one line per case with its
-//                            parameters and a hash of every destination row.
+//                            parameters and a hash of every destination row (case DUMP, a sixth
+//                            argument, prints its pixels instead).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -134,7 +135,7 @@ uint32_t Rand() {
 }
 int Range(int lo, int hi) { return lo + static_cast<int>(Rand() % static_cast<uint32_t>(hi - lo + 1)); }
 
-void Random(int count, int only_mode) {
+void Random(int count, int only_mode, int dump) {
   Canvas c;
   if (!MakeCanvas(&c)) return;
   for (int n = 0; n < count; ++n) {
@@ -175,6 +176,14 @@ void Random(int count, int only_mode) {
     std::printf("case %d mode %d depth %d src %dx%d%s rect %d,%d %dx%d -> %d,%d %dx%d |", n, mode, depth, w, h,
                 info.h.biHeight < 0 ? " top-down" : "", sx, sy, sw, sh, dx, dy, dw, dh);
     for (int y = dy; y < dy + dh && y < kCanvasH; ++y) {
+      if (n == dump) {
+        std::printf("\nrow %d", y);
+        for (int x = dx; x < dx + dw && x < kCanvasW; ++x) {
+          const uint8_t* p = c.Row(y) + static_cast<size_t>(x) * 3;
+          std::printf(" %02x%02x%02x", p[2], p[1], p[0]);
+        }
+        continue;
+      }
       uint32_t hash = 2166136261u;
       const uint8_t* row = c.Row(y);
       for (size_t i = 0; i < c.stride; ++i) hash = (hash ^ row[i]) * 16777619u;
@@ -206,9 +215,9 @@ int main(int argc, char** argv) {
     if (argc >= 4) g_seed = static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10));
     const int mode = argc >= 5 ? std::atoi(argv[4]) : 0;
     if (mode < 0 || mode > HALFTONE) return 2;
-    Random(n, mode);
+    Random(n, mode, argc >= 6 ? std::atoi(argv[5]) : -1);
     return 0;
   }
-  std::fprintf(stderr, "usage: blit_probe down SH DH [b|B|m] | across SW DW [b|B|m] | random N [SEED [MODE]]\n");
+  std::fprintf(stderr, "usage: blit_probe down SH DH [b|B|m] | across SW DW [b|B|m] | random N [SEED [MODE [DUMP]]]\n");
   return 2;
 }
