@@ -10,6 +10,7 @@
 //                            and HALFTONE, or only stretch mode MODE): one line per case with its
 //                            parameters and a hash of every destination row (case DUMP, a sixth
 //                            argument, prints its pixels instead).
+//   blit_probe palettised    BitBlt, MaskBlt and TransparentBlt from 24 bits onto 16 greys.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -194,6 +195,66 @@ void Random(int count, int only_mode, int dump) {
   FreeCanvas(&c);
 }
 
+// An 8-bpp canvas of 16 greys (entry i = 17 * i, the rest black) under BitBlt, MaskBlt with a mask of
+// ones and TransparentBlt from a 24-bit source of 64 greys and 64 tints: one line of indices each.
+void Palettised() {
+  struct {
+    BITMAPINFOHEADER h;
+    RGBQUAD colors[256];
+  } info{};
+  info.h.biSize = sizeof info.h;
+  info.h.biWidth = 64;
+  info.h.biHeight = -8;
+  info.h.biPlanes = 1;
+  info.h.biBitCount = 8;
+  info.h.biCompression = BI_RGB;
+  for (int i = 0; i < 16; ++i) {
+    info.colors[i].rgbRed = info.colors[i].rgbGreen = info.colors[i].rgbBlue = static_cast<BYTE>(17 * i);
+  }
+  void* bits = nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP canvas = CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (dc == nullptr || canvas == nullptr || bits == nullptr) return;
+  HGDIOBJ old = SelectObject(dc, canvas);
+  BITMAPINFO sinfo;
+  const std::vector<uint8_t> src = Source24(64, 2, &sinfo, [](int x, int y, uint8_t* r, uint8_t* g, uint8_t* b) {
+    const int v = 4 * x;
+    *r = static_cast<uint8_t>(v);
+    *g = static_cast<uint8_t>(y == 0 ? v : (v + 40) % 256);
+    *b = static_cast<uint8_t>(y == 0 ? v : 255 - v);
+  });
+  HDC sdc = CreateCompatibleDC(dc);
+  void* sbits = nullptr;
+  HBITMAP sbm = CreateDIBSection(sdc, &sinfo, DIB_RGB_COLORS, &sbits, nullptr, 0);
+  if (sdc == nullptr || sbm == nullptr || sbits == nullptr) return;
+  std::memcpy(sbits, src.data(), src.size());
+  HGDIOBJ sold = SelectObject(sdc, sbm);
+  WORD ones[8 * 2];
+  for (WORD& w : ones) w = 0xFFFF;
+  HBITMAP mask = CreateBitmap(64, 2, 1, 1, ones);
+  auto* px = static_cast<uint8_t*>(bits);
+  const size_t stride = 64;
+  std::memset(px, 3, stride * 8);  // index 3: grey 51, what transparent pixels keep
+  BitBlt(dc, 0, 0, 64, 2, sdc, 0, 0, SRCCOPY);
+  MaskBlt(dc, 0, 2, 64, 2, sdc, 0, 0, mask, 0, 0, MAKEROP4(SRCCOPY, SRCCOPY));
+  TransparentBlt(dc, 0, 4, 64, 2, sdc, 0, 0, 64, 2, RGB(20, 20, 20));
+  TransparentBlt(dc, 0, 6, 64, 2, sdc, 0, 0, 64, 2, RGB(100, 140, 155));
+  GdiFlush();
+  static const char* const kNames[] = {"bitblt", "maskblt", "transparentblt-grey20", "transparentblt-tint"};
+  for (int y = 0; y < 8; ++y) {
+    std::printf("%s row %d:", kNames[y / 2], y % 2);
+    for (int x = 0; x < 64; ++x) std::printf(" %d", px[static_cast<size_t>(y) * stride + static_cast<size_t>(x)]);
+    std::printf("\n");
+  }
+  SelectObject(sdc, sold);
+  DeleteObject(sbm);
+  DeleteDC(sdc);
+  DeleteObject(mask);
+  SelectObject(dc, old);
+  DeleteObject(canvas);
+  DeleteDC(dc);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -218,6 +279,10 @@ int main(int argc, char** argv) {
     Random(n, mode, argc >= 6 ? std::atoi(argv[5]) : -1);
     return 0;
   }
-  std::fprintf(stderr, "usage: blit_probe down SH DH [b|B|m] | across SW DW [b|B|m] | random N [SEED [MODE [DUMP]]]\n");
+  if (argc >= 2 && std::strcmp(argv[1], "palettised") == 0) {
+    Palettised();
+    return 0;
+  }
+  std::fprintf(stderr, "usage: blit_probe down SH DH [b|B|m] | across SW DW [b|B|m] | random N [SEED [MODE [DUMP]]] | palettised\n");
   return 2;
 }
