@@ -334,7 +334,16 @@ bool DrawText(Dc& dc, int x, int y, UINT options, const RECT* rect, const char16
       whole = std::fabs(static_cast<double>(Round(Round(metric / up) * up * sign)));
     }
     const double d = vertical == TA_BOTTOM ? -whole : whole;
-    if (!compatible || !upright) {
+    const Matrix& mt = frame.matrix();
+    if (!compatible && (mt.m12 != 0 || mt.m21 != 0) && (!dc.state.font || dc.state.font->logfont.lfEscapement == 0)) {
+      // A turning GM_ADVANCED transform moves the baseline straight down the screen by the
+      // logical metric's image on the vertical axis, rounded (measured under Wine at 30, 45 and
+      // 315 degrees: Arial -16's logical ascent of 10 under 30 degrees puts TA_TOP text 9 pixels
+      // down and not along the turned baseline; a 90-degree turn moves nothing).
+      const double logical = static_cast<double>(Round(metric * font->LogicalPerDeviceY()));
+      const double image = static_cast<double>(Round(logical * std::fabs(mt.m22)));
+      shift = {shift.x, shift.y + (vertical == TA_BOTTOM ? -image : image)};
+    } else if (!compatible || !upright) {
       const double e = EscapementRadians(dc, compatible);
       shift = {shift.x + std::floor(d * std::sin(e)), shift.y + std::floor(d * std::cos(e))};
     } else {
