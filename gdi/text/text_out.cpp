@@ -147,8 +147,12 @@ void PaintGlyph(const DibSurface& surface, const Region& clip, const GlyphBitmap
                 COLORREF color, uint32_t pixel) {
   if (g.coverage.empty() || g.width <= 0 || g.height <= 0) return;
   const RECT box{x, y, x + g.width, y + g.height};
-  const int r = GetRValue(color), gr = GetGValue(color), b = GetBValue(color);
   const bool indexed = (color & 0xFFFF0000u) == kDibIndexTag;
+  // Grey glyphs mix the text colour as the surface holds it: at 16 bpp its channels cut to 5 or 6
+  // bits and widened again, as the destination's are (probed under Wine on 565 and 555 DIBs: every
+  // level of RGB(30, 60, 200) over RGB(250, 240, 180) then agrees).
+  const COLORREF ink = indexed || surface.bit_count <= 8 ? color : PixelToColor(surface, pixel);
+  const int r = GetRValue(ink), gr = GetGValue(ink), b = GetBValue(ink);
   for (const RECT& c : clip.Rects()) {
     const RECT v{std::max({box.left, c.left, LONG{0}}), std::max({box.top, c.top, LONG{0}}),
                  std::min({box.right, c.right, static_cast<LONG>(surface.width)}),
