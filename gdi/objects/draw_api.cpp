@@ -771,11 +771,6 @@ BOOL WINAPI Arc(HDC hdc, int left, int top, int right, int bottom, int x_start, 
     ArcWideDevice(t.surface, t.clip_view, box, start, end, clockwise, pen.Wide(dc.state.rop2));
     return TRUE;
   }
-  // Start and end on one point close the arc into the whole frame (probed).
-  if (start.x == end.x && start.y == end.y) {
-    EllipseDevice(t.surface, t.clip_view, box, &pen.pen, none, dc.state.rop2);
-    return TRUE;
-  }
   ArcDevice(t.surface, t.clip_view, box, start, end, clockwise, pen.pen);
   return TRUE;
 }

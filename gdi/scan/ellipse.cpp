@@ -372,11 +372,16 @@ HalfVector VertexVector(const Box& box, POINT v, bool clockwise) {
   return HalfVector{x2 - cx, clockwise ? y2 - cy : cy - y2};
 }
 
-size_t FirstAtOrPast(const Box& box, const POINT* loop, size_t n, POINT ray_point, bool clockwise) {
+size_t FirstAtOrPast(const Box& box, const POINT* loop, size_t n, POINT ray_point, bool clockwise, bool end_ray,
+                     bool* at_zero = nullptr) {
   const int64_t cx = (box.l + box.r) >> 1, cy = (box.t + box.b) >> 1;
   HalfVector ray{2 * (ray_point.x - cx), 2 * (clockwise ? ray_point.y - cy : cy - ray_point.y)};
   if (ray.x == 0 && ray.y == 0) ray.x = 1;
-  const bool past_only = ray.y < 0;
+  if (at_zero != nullptr) *at_zero = ray.y == 0 && ray.x > 0;
+  // An end ray along angle 0 meets the middle-row vertex the walk begins on (odd heights) at the
+  // end of the turn.
+  const bool odd_height = ((box.b - box.t) & 1) != 0;
+  const bool past_only = ray.y < 0 || (end_ray && odd_height && ray.y == 0 && ray.x > 0);
   HalfVector previous{0, 0};
   for (size_t i = 0; i < n; ++i) {
     const HalfVector v = VertexVector(box, loop[i], clockwise);
@@ -413,15 +418,27 @@ class ArcRun {
       // from the first frame vertex at or past the start ray to two before the first one at or past
       // the end ray. A clockwise arc is the same rule on the mirrored turn: the frame walked backwards
       // and every angle measured the other way round.
-      if (clockwise) std::reverse(loop, loop + n);
-      const size_t s = FirstAtOrPast(box, loop, n, start, clockwise);
-      const size_t e = FirstAtOrPast(box, loop, n, end, clockwise);
+      if (clockwise) {
+        std::reverse(loop, loop + n);
+        // The mirrored turn begins on the middle-row vertex at angle 0 too (odd heights), which the
+        // reversal moved to the end.
+        const HalfVector last = VertexVector(box, loop[n - 1], true);
+        if ((h & 1) != 0 && last.y == 0 && last.x > 0) std::rotate(loop, loop + n - 1, loop + n);
+      }
+      bool start_at_zero = false, end_at_zero = false;
+      const size_t s = FirstAtOrPast(box, loop, n, start, clockwise, false, &start_at_zero);
+      const size_t e = FirstAtOrPast(box, loop, n, end, clockwise, true, &end_at_zero);
       // Rays that select the same vertex leave out only the last frame pixel; neighbouring ones give
       // nothing.
       first_ = loop[s];
       has_first_ = true;
       const size_t steps = (e + n - s) % n;
-      const size_t painted = steps > 1 ? steps - 1 : steps == 1 ? 0 : n - 1;
+      // Both rays along angle 0, through the middle-row vertex the walk begins on (odd heights),
+      // close the whole frame; any other pair selecting one vertex, one point for both included,
+      // leaves out the vertex before the start (Wine: 12600 arcs on 5x5 to 14x13 boxes, rays through
+      // and beside the middle rows and columns, both directions).
+      const bool closes = start_at_zero && end_at_zero && (h & 1) != 0;
+      const size_t painted = closes ? n : steps > 1 ? steps - 1 : steps == 1 ? 0 : n - 1;
       if (painted > 0) {
         run_ = new (std::nothrow) POINT[painted + 2];
         if (run_ == nullptr) {

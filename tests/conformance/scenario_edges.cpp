@@ -271,6 +271,31 @@ void ScaledEllipse(HDC dc, Log& log, bool world, int pen_width) {
   DeleteObject(pen);
 }
 
+// Arcs whose rays run exactly through frame vertices on the middle rows and columns, or beside
+// them, and pairs of rays along one direction: small boxes of both height parities in a grid of
+// 20-pixel cells, each arc in its own colour.
+void ArcRayTies(HDC dc, Log& log, int direction) {
+  SetArcDirection(dc, direction);
+  static const SIZE kBoxes[] = {{5, 5}, {6, 5}, {7, 7}, {8, 6}, {9, 9}, {12, 11}};
+  for (int cell = 0; cell < 48; ++cell) {
+    const SIZE box = kBoxes[cell % 6];
+    const int pair = cell / 6;
+    const int l = 3 + (cell % 8) * 20, t = 3 + (cell / 8) * 20, r = l + box.cx, b = t + box.cy;
+    const int cx = (l + r) >> 1, cy = (t + b) >> 1;
+    // Start and end points: far along the middle row and column, one row off it, and inside the box.
+    const POINT rays[][2] = {{{r + 5, cy}, {r + 5, cy}}, {{l - 5, cy - 1}, {l - 5, cy - 1}},
+                             {{r + 5, cy}, {r, cy}},     {{l - 5, cy + 1}, {r + 5, cy}},
+                             {{r + 5, cy}, {l - 5, cy}}, {{cx, t - 5}, {r - 1, cy}},
+                             {{r - 1, cy}, {cx + 1, b + 5}}, {{cx - 1, t - 5}, {cx, b + 5}}};
+    const POINT* ray = rays[pair];
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(30 * (cell % 8), 250 - 5 * cell, 60 + 4 * cell));
+    HGDIOBJ old = SelectObject(dc, pen);
+    log.Add("ok", Arc(dc, l, t, r, b, ray[0].x, ray[0].y, ray[1].x, ray[1].y));
+    SelectObject(dc, old);
+    DeleteObject(pen);
+  }
+}
+
 // Filled ellipses under seeded fractional world scales and offsets, one at a time in its own colour
 // over a cleared canvas region, so that a shape the transformed box draws differently from the
 // rounded box shows per ellipse.
@@ -369,6 +394,8 @@ void AddEdgeScenarios(std::vector<Scenario>& out) {
     for (uint32_t seed : {51u, 52u, 53u})
       Add(out, "edges_ellipse_large_w" + std::to_string(width) + "_" + std::to_string(seed),
           [width, seed](HDC dc, Log& log) { LargeEllipses(dc, log, width, seed); });
+  Add(out, "edges_arcs_ray_ties_ccw", [](HDC dc, Log& log) { ArcRayTies(dc, log, AD_COUNTERCLOCKWISE); });
+  Add(out, "edges_arcs_ray_ties_cw", [](HDC dc, Log& log) { ArcRayTies(dc, log, AD_CLOCKWISE); });
   for (uint32_t seed : {61u, 62u})
     for (bool framed : {false, true})
       Add(out, "edges_ellipse_fractional_" + std::string(framed ? "framed_" : "filled_") + std::to_string(seed),
