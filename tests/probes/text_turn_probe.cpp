@@ -242,6 +242,20 @@ int main(int argc, char** argv) {
   static const BYTE kQuality[] = {NONANTIALIASED_QUALITY, DEFAULT_QUALITY};
   static const wchar_t* const kTexts[] = {L"Wg1|Ag", L"HHiiHmm."};
   const double none = std::nan("");
+  if (argc > 1 && std::strcmp(argv[1], "offsets") == 0) {
+    // GM_ADVANCED turns whose reference point lands between device pixels.
+    for (int h : {-12, -13, -16, -24})
+      for (double wd : {30.0, -30.0, 45.0, 315.0})
+        for (int off : {0, 1, 2, 3}) {
+          Case k{L"Arial", h, 0, NONANTIALIASED_QUALITY, wd, 1, 1, kTexts[0]};
+          k.ref_offset = off;
+          Run(c, k);
+        }
+    SelectObject(c.dc, old);
+    DeleteObject(bmp);
+    DeleteDC(c.dc);
+    return 0;
+  }
   if (argc > 1 && std::strcmp(argv[1], "flips") == 0) {
     for (const auto& m : {std::pair{10, 7}, std::pair{-10, 7}, std::pair{10, -7}, std::pair{-10, -7}})
       for (int e : {0, 300, 450, 900, 1350, 3150})
