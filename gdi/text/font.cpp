@@ -160,7 +160,6 @@ class FtFont final : public RealizedFont {
   LineGeometry Strikeout() const override { return strikeout_; }
   double LogicalPerDeviceX() const override { return inv_x_; }
   double LogicalPerDeviceY() const override { return inv_y_; }
-  double LogicalPerDeviceCellWidth() const override { return advanced_ ? inv_y_ : inv_x_; }
 
  private:
   FtFont() = default;
@@ -197,7 +196,6 @@ class FtFont final : public RealizedFont {
   double advance_scale_ = 1;  // device length of one font-space pixel along the baseline
   bool stretched_ = false;    // lfWidth stretches the hinted glyphs along the baseline
   double inv_x_ = 1, inv_y_ = 1;
-  bool advanced_ = false;
   LineGeometry underline_, strikeout_;
   int64_t cell_top_ = 0, cell_bottom_ = 0;  // device rows of the cell about the baseline (upright glyphs)
 };
@@ -326,18 +324,25 @@ std::shared_ptr<FtFont> FtFont::Make(const FontRequest& request) {
   if (whole_ppem) metric_em = std::max(1.0, std::floor(metric_em + 0.5));
   // Font units go to pixels through a 16.16 pixels-per-unit factor, each product rounded: that is
   // what makes Caladea's exact halves (1050 units at 10 px = 10.5) come out as 10.
-  const int64_t unit_fixed = std::llround(metric_em * 65536.0 / upem);
-  auto scaled = [&](double units) {
-    const double v = std::round(units) * static_cast<double>(unit_fixed) / 65536.0;
-    return v < 0 ? -RoundHalfUp(-v) : RoundHalfUp(v);
+  auto scaler = [&](double em) {
+    const int64_t unit_fixed = std::llround(em * 65536.0 / upem);
+    return [unit_fixed](double units) {
+      const double v = std::round(units) * static_cast<double>(unit_fixed) / 65536.0;
+      return v < 0 ? -RoundHalfUp(-v) : RoundHalfUp(v);
+    };
   };
+  const auto scaled = scaler(metric_em);
+  // Horizontal cell figures (the average lfWidth stretches against, the widest) are the glyphs'
+  // own, at the em they are hinted at: it differs from the metric em where a GM_ADVANCED transform
+  // scales y alone (Arial -20 under 1 x 2 keeps its average of 12 and widest of 37).
+  const auto scaled_glyph = scaler(whole_ppem ? std::max(1.0, std::floor(glyph_em + 0.5)) : glyph_em);
 
   // lfWidth is logical and is mapped as the height is (GM_COMPATIBLE by the vertical scale, not the
   // horizontal one; GM_ADVANCED by the em's scale, the transform stretching the glyphs afterwards),
   // truncated; a width that truncates to nothing, or comes with the default cell, keeps the
   // natural one. It stretches against the natural average.
   const double avg_units = os2 && os2->version != 0xFFFF && os2->xAvgCharWidth > 0 ? os2->xAvgCharWidth : upem / 2;
-  const LONG natural_avg = std::max<LONG>(1, scaled(avg_units));
+  const LONG natural_avg = std::max<LONG>(1, scaled_glyph(avg_units));
   const double det = m.m11 * m.m22 - m.m12 * m.m21;
   const double logical_width = default_cell ? 0 : std::fabs(static_cast<double>(lf.lfWidth));
   const double em_width = std::trunc(logical_width * glyph_scale);
@@ -353,14 +358,10 @@ std::shared_ptr<FtFont> FtFont::Make(const FontRequest& request) {
   tm.tmInternalLeading = scaled(win_ascent + win_descent - upem);
   double line_gap = hhea ? hhea->Line_Gap - ((win_ascent + win_descent) - (hhea->Ascender - hhea->Descender)) : 0;
   tm.tmExternalLeading = std::max<LONG>(0, scaled(line_gap));
-  tm.tmAveCharWidth = em_width >= 1 && x_stretch != 1 ? static_cast<LONG>(em_width) : natural_avg;
-  // A stretched font's widest is its natural one scaled and rounded again.
-  tm.tmMaxCharWidth = scaled(face->bbox.xMax - face->bbox.xMin);
-  if (x_stretch != 1) tm.tmMaxCharWidth = RoundHalfUp(tm.tmMaxCharWidth * x_stretch);
-  if (choice.synthetic_bold) {  // emboldening widens every glyph by a pixel
-    tm.tmAveCharWidth += 1;
-    tm.tmMaxCharWidth += 1;
-  }
+  // The cell's average and widest widths in em pixels; the device figures follow with the glyph
+  // matrix below.
+  const double em_ave = em_width >= 1 && x_stretch != 1 ? em_width : natural_avg;
+  const LONG natural_max = scaled_glyph(face->bbox.xMax - face->bbox.xMin);
   tm.tmWeight = choice.synthetic_bold ? FW_BOLD : (os2 && os2->version != 0xFFFF ? os2->usWeightClass : FW_NORMAL);
   tm.tmOverhang = 0;
   tm.tmDigitizedAspectX = tm.tmDigitizedAspectY = 96;
@@ -433,12 +434,22 @@ std::shared_ptr<FtFont> FtFont::Make(const FontRequest& request) {
   font->down_y_ = g.yy;
   const double dir_len = std::hypot(font->dir_x_, font->dir_y_);
   font->advance_scale_ = dir_len;
+  // The average and the widest (a stretched font's widest is its natural one stretched) are taken
+  // along the baseline to the device and rounded there, and come back to logical by the horizontal
+  // factor as any width: a world stretch along x rounds them in the device (Arial -20's widest, 37
+  // em pixels, is 38 under a half-width world transform). Emboldening widens every glyph by a pixel.
+  const double along = font->advance_scale_ / x_stretch;
+  tm.tmAveCharWidth = RoundHalfUp(em_ave * along);
+  tm.tmMaxCharWidth = RoundHalfUp(static_cast<double>(natural_max) * font->advance_scale_);
+  if (choice.synthetic_bold) {
+    tm.tmAveCharWidth += 1;
+    tm.tmMaxCharWidth += 1;
+  }
   if (dir_len > 0) font->dir_x_ /= dir_len, font->dir_y_ /= dir_len;
   const double down_len = std::hypot(font->down_x_, font->down_y_);
   if (down_len > 0) font->down_x_ /= down_len, font->down_y_ /= down_len;
 
   // Device to logical: the inverse transform's diagonal, in float as the platform keeps it.
-  font->advanced_ = advanced;
   if (advanced) {
     font->inv_x_ = det != 0 ? std::fabs(static_cast<float>(m.m22 / det)) : 0;
     font->inv_y_ = det != 0 ? std::fabs(static_cast<float>(m.m11 / det)) : 0;

@@ -107,10 +107,6 @@ class RealizedFont {
   // and GetTextExtentPoint32W multiply device figures by these and round half up).
   virtual double LogicalPerDeviceX() const = 0;
   virtual double LogicalPerDeviceY() const = 0;
-  // The factor for the cell's average and widest character widths in GetTextMetricsW: the platform
-  // takes them as the em's own figures, so in GM_ADVANCED they follow the vertical factor (a world
-  // transform doubling x leaves them as they are, one doubling y halves the device figures).
-  virtual double LogicalPerDeviceCellWidth() const { return LogicalPerDeviceX(); }
 
   virtual LineGeometry Underline() const = 0;
   virtual LineGeometry Strikeout() const = 0;

@@ -48,9 +48,8 @@ TEXTMETRICW LogicalMetrics(const RealizedFont& font) {
   tm.tmDescent = ToLogical(tm.tmDescent, fy);
   tm.tmInternalLeading = ToLogical(tm.tmInternalLeading, fy);
   tm.tmExternalLeading = ToLogical(tm.tmExternalLeading, fy);
-  const double fw = font.LogicalPerDeviceCellWidth();
-  tm.tmAveCharWidth = ToLogical(tm.tmAveCharWidth, fw);
-  tm.tmMaxCharWidth = ToLogical(tm.tmMaxCharWidth, fw);
+  tm.tmAveCharWidth = ToLogical(tm.tmAveCharWidth, fx);
+  tm.tmMaxCharWidth = ToLogical(tm.tmMaxCharWidth, fx);
   tm.tmOverhang = ToLogical(tm.tmOverhang, fx);
   return tm;
 }

@@ -300,6 +300,7 @@ void AddFontScenarios(std::vector<Scenario>& out) {
       {"tall", 10, 10, 10, 20},
       {"world_x3", 1, 1, 0, 0, true, {3, 0, 0, 3, 0, 0}},
       {"world_wide", 1, 1, 0, 0, true, {2, 0, 0, 1, 0, 0}},
+      {"world_half_x", 1, 1, 0, 0, true, {0.5f, 0, 0, 1, 0, 0}},  // cell widths rounded in the device
       {"world_45", 1, 1, 0, 0, true, {0.70710677f, 0.70710677f, -0.70710677f, 0.70710677f, 0, 0}},
       {"world_90", 1, 1, 0, 0, true, {0, 1, -1, 0, 0, 0}},
       {"world_mirror_y", 1, 1, 0, 0, true, {1, 0, 0, -1, 0, 0}},
