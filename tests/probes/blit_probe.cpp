@@ -11,6 +11,7 @@
 //                            parameters and a hash of every destination row (case DUMP, a sixth
 //                            argument, prints its pixels instead).
 //   blit_probe palettised    BitBlt, MaskBlt and TransparentBlt from 24 bits onto 16 greys.
+//   blit_probe gradient      GradientFill onto 16 greys (how the platform dithers).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -255,6 +256,43 @@ void Palettised() {
   DeleteDC(dc);
 }
 
+// GradientFill across 64 x 16 pixels of an 8-bpp canvas of 16 greys, black to white, then a grey
+// ramp 0x4000..0x8000 in green only: the indices each pixel gets, one line per row.
+void GradientOnGreys() {
+  struct {
+    BITMAPINFOHEADER h;
+    RGBQUAD colors[256];
+  } info{};
+  info.h.biSize = sizeof info.h;
+  info.h.biWidth = 64;
+  info.h.biHeight = -32;
+  info.h.biPlanes = 1;
+  info.h.biBitCount = 8;
+  info.h.biCompression = BI_RGB;
+  for (int i = 0; i < 16; ++i) {
+    info.colors[i].rgbRed = info.colors[i].rgbGreen = info.colors[i].rgbBlue = static_cast<BYTE>(17 * i);
+  }
+  void* bits = nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP canvas = CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (dc == nullptr || canvas == nullptr || bits == nullptr) return;
+  HGDIOBJ old = SelectObject(dc, canvas);
+  TRIVERTEX v[4] = {{0, 0, 0, 0, 0, 0}, {64, 16, 0xFF00, 0xFF00, 0xFF00, 0},
+                    {0, 16, 0x4000, 0x4000, 0x4000, 0}, {64, 32, 0x8000, 0x8000, 0x8000, 0}};
+  GRADIENT_RECT r[2] = {{0, 1}, {2, 3}};
+  GradientFill(dc, v, 4, r, 2, GRADIENT_FILL_RECT_H);
+  GdiFlush();
+  const auto* px = static_cast<const uint8_t*>(bits);
+  for (int y = 0; y < 32; ++y) {
+    std::printf("gradient row %2d:", y);
+    for (int x = 0; x < 64; ++x) std::printf(" %x", px[static_cast<size_t>(y) * 64 + static_cast<size_t>(x)]);
+    std::printf("\n");
+  }
+  SelectObject(dc, old);
+  DeleteObject(canvas);
+  DeleteDC(dc);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -279,10 +317,14 @@ int main(int argc, char** argv) {
     Random(n, mode, argc >= 6 ? std::atoi(argv[5]) : -1);
     return 0;
   }
+  if (argc >= 2 && std::strcmp(argv[1], "gradient") == 0) {
+    GradientOnGreys();
+    return 0;
+  }
   if (argc >= 2 && std::strcmp(argv[1], "palettised") == 0) {
     Palettised();
     return 0;
   }
-  std::fprintf(stderr, "usage: blit_probe down SH DH [b|B|m] | across SW DW [b|B|m] | random N [SEED [MODE [DUMP]]] | palettised\n");
+  std::fprintf(stderr, "usage: blit_probe down SH DH [b|B|m] | across SW DW [b|B|m] | random N [SEED [MODE [DUMP]]] | palettised | gradient\n");
   return 2;
 }
