@@ -1077,15 +1077,24 @@ bool EmfPlayer::PlayEmrText(const EmfRecord& r, ByteReader& in, bool wide, bool 
   const uint8_t* text = nullptr;
   const uint8_t* dx = nullptr;
   const size_t unit = wide ? 2 : 1;
-  // ETO_PDY widths come in (x, y) pairs.
-  const size_t per_char = (options & ETO_PDY) ? 8 : 4;
+  // ETO_PDY widths come in (x, y) pairs. The platform's WMF conversion keeps the flag but writes one
+  // width per character, and its player still reads pairs: the record then holds the pairs of the
+  // first half of the string. Those are read as they stand; the pairs past the record's end are
+  // taken as zero rather than read from whatever follows it.
+  const bool pairs = (options & ETO_PDY) != 0;
+  const size_t per_char = pairs ? 8 : 4;
+  const bool has_widths = (off_dx != 0 || widths_always) && count != 0;
+  size_t width_bytes = size_t{count} * per_char;
+  if (has_widths && pairs && !whole.Span(off_dx, width_bytes, &dx) && whole.Span(off_dx, size_t{count} * 4, &dx)) {
+    width_bytes = (r.size - off_dx) / 4 * 4;
+  }
   if (count > kMaxTextCharsPerCall || !whole.Span(off_string, size_t{count} * unit, &text) ||
-      ((off_dx != 0 || widths_always) && count != 0 && !whole.Span(off_dx, size_t{count} * per_char, &dx))) {
+      (has_widths && !whole.Span(off_dx, width_bytes, &dx))) {
     CountBadRecord();
     return false;
   }
   std::vector<INT> widths(dx ? count * (per_char / 4) : 0);
-  ByteReader d(dx, dx ? widths.size() * 4 : 0);
+  ByteReader d(dx, dx ? width_bytes : 0);
   for (INT& w : widths) {
     int32_t v = 0;
     d.I32(&v);
