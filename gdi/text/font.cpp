@@ -11,8 +11,8 @@
 //  - hinting is FreeType's default (the TrueType interpreter); aliased glyphs load with the mono
 //    target, grey ones with the normal target and 256 levels cut to 17 (v * 17 >> 8). Aliased,
 //    untransformed glyphs at a size with a bitmap strike draw the strike (Tahoma 8 to 16 px).
-//  - upright glyphs (stretched or not) are cut at the cell: nothing above the ascent or below the
-//    descent is drawn.
+//  - glyphs are cut at the cell: nothing above the ascent or below the descent is drawn (a turned
+//    glyph keeps the device box of its upright control box cut to the cell).
 //  - grey needs a 16 bpp or deeper destination, a quality other than NONANTIALIASED and a gasp
 //    entry allowing grey at the size (fonts without gasp always allow it).
 //  - widths, extents and ABC widths are measured with the normal hinting target; aliased glyphs
@@ -198,6 +198,9 @@ class FtFont final : public RealizedFont {
   double inv_x_ = 1, inv_y_ = 1;
   LineGeometry underline_, strikeout_;
   int64_t cell_top_ = 0, cell_bottom_ = 0;  // device rows of the cell about the baseline (upright glyphs)
+  FT_Pos cell_ascent26_ = 0, cell_descent26_ = 0;  // the cell in font space (26.6, y up), turned glyphs
+  mutable FT_BBox upright_cbox_{};  // the loaded glyph's control box before its turn; under ft_mutex_
+  bool Upright() const { return glyph_matrix_.xy == 0 && glyph_matrix_.yx == 0 && glyph_matrix_.yy > 0; }
 };
 
 std::u16string Utf16Of(const std::string& utf8) {
@@ -462,6 +465,8 @@ std::shared_ptr<FtFont> FtFont::Make(const FontRequest& request) {
   // stretched to the device and truncated (Tahoma -12 under 1 x 1.5: descent 2.48 logical, 3 rows).
   font->cell_top_ = -int64_t{tm.tmAscent};
   font->cell_bottom_ = tm.tmDescent;
+  font->cell_ascent26_ = static_cast<FT_Pos>(std::llround(std::floor(win_ascent * glyph_em / upem + 0.5) * 64));
+  font->cell_descent26_ = static_cast<FT_Pos>(std::llround(std::floor(win_descent * glyph_em / upem + 0.5) * 64));
   if (uneven) {
     const double yy = font->glyph_matrix_.yy;
     auto device_rows = [&](double units) {
@@ -537,6 +542,17 @@ uint16_t FtFont::GlyphIndex(char32_t cp, bool* has_glyph) const {
 }
 
 bool FtFont::LoadLocked(uint16_t glyph, bool transformed) const {
+  if (transformed && transformed_ && !Upright()) {
+    // A turned glyph is cut at its cell in its own frame: keep the upright control box for that.
+    FT_Set_Transform(face_, nullptr, nullptr);
+    upright_cbox_ = FT_BBox{};
+    if (FT_Load_Glyph(face_, glyph, load_flags_) == 0 && face_->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+      if (synthetic_bold_ && bold_strength_ > 0) {
+        FT_Outline_EmboldenXY(&face_->glyph->outline, bold_strength_, bold_strength_);
+      }
+      FT_Outline_Get_CBox(&face_->glyph->outline, &upright_cbox_);
+    }
+  }
   if (transformed && transformed_) {
     const Lin t = Mul(glyph_matrix_, shape_);
     FT_Matrix fm{ToFixed(t.xx), ToFixed(t.xy), ToFixed(t.yx), ToFixed(t.yy)};
@@ -645,12 +661,57 @@ void ClipRows(GlyphBitmap* g, int64_t top, int64_t bottom) {
   g->height = static_cast<int32_t>(to - from);
 }
 
+// Keeps the part of g inside [left, right) x [top, bottom) (device pixels about the glyph origin).
+void ClipBox(GlyphBitmap* g, int64_t left, int64_t top, int64_t right, int64_t bottom) {
+  ClipRows(g, top, bottom);
+  const int64_t from = std::max<int64_t>(g->left, left), to = std::min<int64_t>(int64_t{g->left} + g->width, right);
+  if (g->height == 0) return;
+  if (to <= from) {
+    g->width = g->height = 0;
+    g->coverage.clear();
+    g->oversize = false;
+    return;
+  }
+  if (from == g->left && to == int64_t{g->left} + g->width) return;
+  if (!g->coverage.empty()) {
+    const size_t old_w = static_cast<size_t>(g->width), new_w = static_cast<size_t>(to - from);
+    const size_t skip = static_cast<size_t>(from - g->left);
+    std::vector<uint8_t> kept(new_w * static_cast<size_t>(g->height));
+    for (size_t y = 0; y < static_cast<size_t>(g->height); ++y) {
+      std::copy_n(g->coverage.begin() + static_cast<ptrdiff_t>(y * old_w + skip), new_w,
+                  kept.begin() + static_cast<ptrdiff_t>(y * new_w));
+    }
+    g->coverage.swap(kept);
+  }
+  g->left = static_cast<int32_t>(from);
+  g->width = static_cast<int32_t>(to - from);
+}
+
 bool FtFont::RenderLocked(GlyphBitmap* out, const RECT* box) const {
   if (!RasterLocked(out, box)) return false;
   // The platform cuts every upright glyph at its cell: what reaches above the ascent or below the
   // descent (a cedilla, a bar, an accent over a capital) is not drawn. Turned glyphs are left whole.
-  const Lin& g = glyph_matrix_;
-  if (g.xy == 0 && g.yx == 0 && g.yy > 0) ClipRows(out, cell_top_, cell_bottom_);
+  if (Upright()) {
+    ClipRows(out, cell_top_, cell_bottom_);
+    return true;
+  }
+  // A turned glyph keeps what falls inside the device box of its upright control box cut to the
+  // cell (probed at 90, 180 and 30 degrees: the cedilla and the bar lose the same rows as upright).
+  const FT_BBox& c = upright_cbox_;
+  const FT_Pos y0 = std::max<FT_Pos>(c.yMin, -cell_descent26_), y1 = std::min<FT_Pos>(c.yMax, cell_ascent26_);
+  if (c.xMax <= c.xMin || y1 <= y0) return true;  // blank, or nothing known of it
+  const Lin t = Mul(glyph_matrix_, shape_);
+  double min_x = 1e300, max_x = -1e300, min_y = 1e300, max_y = -1e300;
+  for (const FT_Pos fx : {c.xMin, c.xMax}) {
+    for (const FT_Pos fy : {y0, y1}) {
+      const double dx = t.xx * fx + t.xy * fy, dy = t.yx * fx + t.yy * fy;
+      min_x = std::min(min_x, dx), max_x = std::max(max_x, dx);
+      min_y = std::min(min_y, dy), max_y = std::max(max_y, dy);
+    }
+  }
+  if (!(max_x - min_x < 1e15 && max_y - min_y < 1e15)) return true;
+  ClipBox(out, static_cast<int64_t>(std::floor(min_x / 64)), -static_cast<int64_t>(std::ceil(max_y / 64)),
+          static_cast<int64_t>(std::ceil(max_x / 64)), -static_cast<int64_t>(std::floor(min_y / 64)));
   return true;
 }
 

@@ -226,6 +226,11 @@ void AddFontScenarios(std::vector<Scenario>& out) {
        {1, 0, 0, 1, 0, 0}, 1, 1, u"\u00C7|\u0125\u00E7"},
       {"cell_cut_aliased_tahoma_6", Rgb24(40, 16), {"Tahoma", -6}, NONANTIALIASED_QUALITY, kInk, kPaper, false,
        {1, 0, 0, 1, 0, 0}, 1, 1, u"Q|g"},
+      // Turned, they are cut in their own frame.
+      {"cell_cut_turned_1800", Rgb24(64, 40), {"Arial", -13, 0, FW_NORMAL, 0, DEFAULT_CHARSET, 0, 1800},
+       NONANTIALIASED_QUALITY, kInk, kPaper, false, {1, 0, 0, 1, 0, 0}, 1, 1, u"\u00C7|\u0125"},
+      {"cell_cut_turned_300", Rgb24(64, 48), {"Courier New", -9, 0, FW_NORMAL, 0, DEFAULT_CHARSET, 0, 300},
+       NONANTIALIASED_QUALITY, kInk, kPaper, false, {1, 0, 0, 1, 0, 0}, 1, 1, u"\u00C7|\u0125"},
   };
   for (const GlyphCase& c : kGlyphs) AddGlyphScenario(out, c);
 
