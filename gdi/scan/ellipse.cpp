@@ -373,7 +373,7 @@ HalfVector VertexVector(const Box& box, POINT v, bool clockwise) {
 }
 
 size_t FirstAtOrPast(const Box& box, const POINT* loop, size_t n, POINT ray_point, bool clockwise, bool end_ray,
-                     bool* at_zero = nullptr) {
+                     bool* at_zero = nullptr, bool* wrapped = nullptr) {
   const int64_t cx = (box.l + box.r) >> 1, cy = (box.t + box.b) >> 1;
   HalfVector ray{2 * (ray_point.x - cx), 2 * (clockwise ? ray_point.y - cy : cy - ray_point.y)};
   if (ray.x == 0 && ray.y == 0) ray.x = 1;
@@ -386,11 +386,15 @@ size_t FirstAtOrPast(const Box& box, const POINT* loop, size_t n, POINT ray_poin
   for (size_t i = 0; i < n; ++i) {
     const HalfVector v = VertexVector(box, loop[i], clockwise);
     // The walk starts near angle 0; once it wraps past a full turn every ray has been passed.
-    if (i > 0 && CompareAngles(v, previous) < 0) return i;
+    if (i > 0 && CompareAngles(v, previous) < 0) {
+      if (wrapped != nullptr) *wrapped = true;
+      return i;
+    }
     const int c = CompareAngles(v, ray);
     if (c > 0 || (c == 0 && !past_only)) return i;
     previous = v;
   }
+  if (wrapped != nullptr) *wrapped = true;
   return 0;
 }
 
@@ -426,7 +430,7 @@ class ArcRun {
         if ((h & 1) != 0 && last.y == 0 && last.x > 0) std::rotate(loop, loop + n - 1, loop + n);
       }
       bool start_at_zero = false, end_at_zero = false;
-      const size_t s = FirstAtOrPast(box, loop, n, start, clockwise, false, &start_at_zero);
+      const size_t s = FirstAtOrPast(box, loop, n, start, clockwise, false, &start_at_zero, &start_wrapped_);
       const size_t e = FirstAtOrPast(box, loop, n, end, clockwise, true, &end_at_zero);
       // Rays that select the same vertex leave out only the last frame pixel; neighbouring ones give
       // nothing.
@@ -458,6 +462,8 @@ class ArcRun {
   POINT apex() const { return apex_; }
   // The frame vertex at or past the start ray, even when the run paints nothing.
   bool has_first() const { return has_first_; }
+  // The start ray lies past the last vertex of the turn, so the run starts over at the first.
+  bool start_wrapped() const { return start_wrapped_; }
   POINT first() const { return first_; }
 
  private:
@@ -466,6 +472,7 @@ class ArcRun {
   POINT apex_{0, 0};
   POINT first_{0, 0};
   bool has_first_ = false;
+  bool start_wrapped_ = false;
 };
 
 }  // namespace
@@ -524,8 +531,9 @@ RasterFail ChordPieWideDevice(const DibSurface& surface, const ClipRects& clip, 
   if (const RasterFail f = arc.Compute(rect, start, end, clockwise); f != RasterFail::kNone) return f;
   if (arc.count() == 0) {
     // Rays on neighbouring vertices still stroke the figure through the first one (Wine: a wide Pie
-    // leaves the pen's blob from that vertex to the centre).
-    if (!arc.has_first()) return RasterFail::kNone;
+    // leaves the pen's blob from that vertex to the centre, a Chord its dot), except a Chord whose
+    // start ray lies past every vertex of the turn.
+    if (!arc.has_first() || (!pie && arc.start_wrapped())) return RasterFail::kNone;
     const POINT figure[2] = {arc.first(), pie ? arc.apex() : arc.first()};
     const INT count = 2;
     return PolygonWideDevice(surface, clip, figure, &count, 1, ALTERNATE, pen, brush, brush_rop2);
@@ -545,7 +553,14 @@ RasterFail ChordPieDevice(const DibSurface& surface, const ClipRects& clip, cons
   if (framed && !IsValidRop2(pen->rop2)) return RasterFail::kBadArgument;
   ArcRun arc;
   if (const RasterFail f = arc.Compute(rect, start, end, clockwise); f != RasterFail::kNone) return f;
-  if (arc.count() == 0) return RasterFail::kNone;
+  if (arc.count() == 0) {
+    // Rays on neighbouring vertices leave a Pie its ray from the first one to the centre, framed as
+    // a closed figure of those two points (Wine, 5x5 to 14x13 boxes); a Chord draws nothing.
+    if (!pie || !framed || !arc.has_first()) return RasterFail::kNone;
+    const POINT ray[2] = {arc.first(), arc.apex()};
+    const INT two = 2;
+    return FramePolygon(surface, clip, ray, &two, 1, *pen, nullptr);
+  }
   size_t n = arc.count();
   POINT* figure = arc.run();
   if (pie) {

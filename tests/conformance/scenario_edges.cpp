@@ -274,7 +274,7 @@ void ScaledEllipse(HDC dc, Log& log, bool world, int pen_width) {
 // Arcs whose rays run exactly through frame vertices on the middle rows and columns, or beside
 // them, and pairs of rays along one direction: small boxes of both height parities in a grid of
 // 20-pixel cells, each arc in its own colour.
-void ArcRayTies(HDC dc, Log& log, int direction) {
+void ArcRayTies(HDC dc, Log& log, int direction, ArcKind kind, int pen_width) {
   SetArcDirection(dc, direction);
   static const SIZE kBoxes[] = {{5, 5}, {6, 5}, {7, 7}, {8, 6}, {9, 9}, {12, 11}};
   for (int cell = 0; cell < 48; ++cell) {
@@ -288,9 +288,17 @@ void ArcRayTies(HDC dc, Log& log, int direction) {
                              {{r + 5, cy}, {l - 5, cy}}, {{cx, t - 5}, {r - 1, cy}},
                              {{r - 1, cy}, {cx + 1, b + 5}}, {{cx - 1, t - 5}, {cx, b + 5}}};
     const POINT* ray = rays[pair];
-    HPEN pen = CreatePen(PS_SOLID, 1, RGB(30 * (cell % 8), 250 - 5 * cell, 60 + 4 * cell));
+    HPEN pen = CreatePen(PS_SOLID, pen_width, RGB(30 * (cell % 8), 250 - 5 * cell, 60 + 4 * cell));
     HGDIOBJ old = SelectObject(dc, pen);
-    log.Add("ok", Arc(dc, l, t, r, b, ray[0].x, ray[0].y, ray[1].x, ray[1].y));
+    HGDIOBJ old_brush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    BOOL ok = FALSE;
+    switch (kind) {
+      case ArcKind::kArc: ok = Arc(dc, l, t, r, b, ray[0].x, ray[0].y, ray[1].x, ray[1].y); break;
+      case ArcKind::kChord: ok = Chord(dc, l, t, r, b, ray[0].x, ray[0].y, ray[1].x, ray[1].y); break;
+      case ArcKind::kPie: ok = Pie(dc, l, t, r, b, ray[0].x, ray[0].y, ray[1].x, ray[1].y); break;
+    }
+    log.Add("ok", ok);
+    SelectObject(dc, old_brush);
     SelectObject(dc, old);
     DeleteObject(pen);
   }
@@ -394,8 +402,15 @@ void AddEdgeScenarios(std::vector<Scenario>& out) {
     for (uint32_t seed : {51u, 52u, 53u})
       Add(out, "edges_ellipse_large_w" + std::to_string(width) + "_" + std::to_string(seed),
           [width, seed](HDC dc, Log& log) { LargeEllipses(dc, log, width, seed); });
-  Add(out, "edges_arcs_ray_ties_ccw", [](HDC dc, Log& log) { ArcRayTies(dc, log, AD_COUNTERCLOCKWISE); });
-  Add(out, "edges_arcs_ray_ties_cw", [](HDC dc, Log& log) { ArcRayTies(dc, log, AD_CLOCKWISE); });
+  static const struct {
+    const char* name;
+    ArcKind kind;
+    int width;
+  } kTies[] = {{"arcs", ArcKind::kArc, 1}, {"pies", ArcKind::kPie, 1}, {"chords_wide", ArcKind::kChord, 3}};
+  for (const auto& tie : kTies)
+    for (int dir : {AD_COUNTERCLOCKWISE, AD_CLOCKWISE})
+      Add(out, std::string("edges_") + tie.name + "_ray_ties" + (dir == AD_CLOCKWISE ? "_cw" : "_ccw"),
+          [&tie, dir](HDC dc, Log& log) { ArcRayTies(dc, log, dir, tie.kind, tie.width); });
   for (uint32_t seed : {61u, 62u})
     for (bool framed : {false, true})
       Add(out, "edges_ellipse_fractional_" + std::string(framed ? "framed_" : "filled_") + std::to_string(seed),
