@@ -5,7 +5,8 @@
 //                            255 / 255 - c in blue on alternate rows, so each output row shows the
 //                            weight its two source rows got.
 //   blit_probe across SW DW  the same turned: SW columns to DW, rows unchanged.
-//                            (a last argument of b, B, m: source bottom-up, canvas bottom-up, destination mirrored)
+//                            (a last argument of b, B, m, c: source bottom-up, canvas bottom-up, destination mirrored,
+//                            destination starting 7 pixels off the canvas)
 //   blit_probe random N [SEED [MODE]]  N seeded random stretches (depths, sizes, offsets; COLORONCOLOR
 //                            and HALFTONE, or only stretch mode MODE): one line per case with its
 //                            parameters and a hash of every destination row (case DUMP, a sixth
@@ -34,7 +35,7 @@ struct Canvas {
   uint8_t* Row(int y) const { return bits + static_cast<ptrdiff_t>(y) * static_cast<ptrdiff_t>(stride) * stride_sign; }
 };
 
-bool g_canvas_bottom_up = false, g_source_bottom_up = false, g_mirror = false;
+bool g_canvas_bottom_up = false, g_source_bottom_up = false, g_mirror = false, g_cut = false;
 
 bool MakeCanvas(Canvas* c) {
   BITMAPINFO info{};
@@ -113,7 +114,10 @@ void Weights(bool down, int s, int d) {
     StretchDIBits(c.dc, down ? 0 : dw - 1, down ? dh - 1 : 0, down ? dw : -dw, down ? -dh : dh, 0, 0, sw, sh,
                   src.data(), &info, DIB_RGB_COLORS, SRCCOPY);
   } else {
-    StretchDIBits(c.dc, 0, 0, dw, dh, 0, 0, sw, sh, src.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+    // Cut: the destination starts 7 pixels above (left of) the canvas.
+    const int cut = g_cut ? -7 : 0;
+    StretchDIBits(c.dc, down ? 0 : cut, down ? cut : 0, dw, dh, 0, 0, sw, sh, src.data(), &info, DIB_RGB_COLORS,
+                  SRCCOPY);
   }
   GdiFlush();
   for (int j = 0; j < d && j < kCanvasH; ++j) {
@@ -298,11 +302,13 @@ void GradientOnGreys() {
 int main(int argc, char** argv) {
   if (argc >= 4 && (std::strcmp(argv[1], "down") == 0 || std::strcmp(argv[1], "across") == 0)) {
     const int s = std::atoi(argv[2]), d = std::atoi(argv[3]);
-    // A fourth argument of b, B, m: source bottom-up, canvas bottom-up, destination mirrored.
+    // A fourth argument of b, B, m, c: source bottom-up, canvas bottom-up, destination mirrored,
+    // destination cut by the canvas edge.
     if (argc >= 5) {
       g_source_bottom_up = std::strchr(argv[4], 'b') != nullptr;
       g_canvas_bottom_up = std::strchr(argv[4], 'B') != nullptr;
       g_mirror = std::strchr(argv[4], 'm') != nullptr;
+      g_cut = std::strchr(argv[4], 'c') != nullptr;
     }
     if (s < 1 || s > 4096 || d < 1 || d > kCanvasH) return 2;
     Weights(argv[1][0] == 'd', s, d);
