@@ -14,7 +14,8 @@
 //  - glyphs are cut at the cell: nothing above the ascent or below the descent is drawn (a turned
 //    glyph keeps the device box of its upright control box cut to the cell).
 //  - grey needs a 16 bpp or deeper destination, a quality other than NONANTIALIASED and a gasp
-//    entry allowing grey at the size (fonts without gasp always allow it).
+//    entry allowing grey at the size (fonts without gasp always allow it); a synthetic italic is
+//    grey whatever the gasp says.
 //  - widths, extents and ABC widths are measured with the normal hinting target; aliased glyphs
 //    step by their own (mono target) advance when drawn without Dx.
 //  - a missing bold is emboldened by a 24th of the em; its advances grow by one pixel whatever
@@ -479,7 +480,7 @@ std::shared_ptr<FtFont> FtFont::Make(const FontRequest& request) {
   const int ppem = face->size ? face->size->metrics.y_ppem : 0;
   const bool grey_capable = request.bit_count >= 16;
   bool grey = grey_capable && lf.lfQuality != NONANTIALIASED_QUALITY;
-  if (grey) {
+  if (grey && !choice.synthetic_italic) {
     const FT_Int gasp = FT_Get_Gasp(face, static_cast<FT_UInt>(ppem));
     if (gasp != FT_GASP_NO_TABLE && !(gasp & FT_GASP_DO_GRAY)) grey = false;
   }
@@ -553,18 +554,21 @@ bool FtFont::LoadLocked(uint16_t glyph, bool transformed) const {
       FT_Outline_Get_CBox(&face_->glyph->outline, &upright_cbox_);
     }
   }
+  const bool embolden = synthetic_bold_ && bold_strength_ > 0;
+  FT_Matrix fm{0x10000, 0, 0, 0x10000};
   if (transformed && transformed_) {
     const Lin t = Mul(glyph_matrix_, shape_);
-    FT_Matrix fm{ToFixed(t.xx), ToFixed(t.xy), ToFixed(t.yx), ToFixed(t.yy)};
-    FT_Set_Transform(face_, &fm, nullptr);
-  } else {
-    FT_Set_Transform(face_, nullptr, nullptr);
+    fm = FT_Matrix{ToFixed(t.xx), ToFixed(t.xy), ToFixed(t.yx), ToFixed(t.yy)};
   }
+  const bool turn = transformed && transformed_;
+  // An emboldened glyph grows upright, then turns, leans or stretches with the rest.
+  FT_Set_Transform(face_, turn && !embolden ? &fm : nullptr, nullptr);
   const bool ok = FT_Load_Glyph(face_, glyph, load_flags_) == 0 &&
                   (face_->glyph->format == FT_GLYPH_FORMAT_OUTLINE || face_->glyph->format == FT_GLYPH_FORMAT_BITMAP);
   FT_Set_Transform(face_, nullptr, nullptr);
-  if (ok && synthetic_bold_ && bold_strength_ > 0 && face_->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+  if (ok && embolden && face_->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
     FT_Outline_EmboldenXY(&face_->glyph->outline, bold_strength_, bold_strength_);
+    if (turn) FT_Outline_Transform(&face_->glyph->outline, &fm);
   }
   return ok;
 }

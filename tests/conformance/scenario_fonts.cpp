@@ -219,6 +219,10 @@ void AddFontScenarios(std::vector<Scenario>& out) {
        {1, 0, 0, 1.5f, 0, 0}},
       {"world_uneven_arial", Rgb24(80, 40), {"Arial", -15}, DEFAULT_QUALITY, kInk, kPaper, true,
        {1.3333f, 0, 0, 1.333f, 0, 0}},
+      // Leaned faces without an italic file are grey whatever their gasp says, and an emboldened one
+      // grows before it leans.
+      {"synthetic_italic_small_tahoma", Rgb24(72, 24), {"Tahoma", -13, 0, FW_NORMAL, 1}, ANTIALIASED_QUALITY, kInk, kPaper},
+      {"synthetic_bold_italic_symbol", Rgb24(112, 32), {"Symbol", -20, 0, FW_BOLD, 1}, ANTIALIASED_QUALITY, kInk, kPaper},
       // Emboldened faces without a bold file: a pixel more advance at any size.
       {"synthetic_bold_symbol_48", Rgb24(200, 64), {"Symbol", -48, 0, FW_BOLD}, NONANTIALIASED_QUALITY, kInk, kPaper},
       // Glyphs reaching past the cell (cedilla, bar, accent over an ascender) are cut at it.
