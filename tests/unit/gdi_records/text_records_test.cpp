@@ -92,7 +92,9 @@ TEST_F(TextRecords, OffsetsAndCountsOutsideTheRecordAreBad) {
       {"string offset wraps", EMR_EXTTEXTOUTW, ExtTextOut(2, 0xFFFFFFFC, 0, 0, 8), 1},
       {"count too large", EMR_EXTTEXTOUTW, ExtTextOut(0x7FFFFFFF, kFixed, 0, 0, 8), 1},
       {"widths past the end", EMR_EXTTEXTOUTW, ExtTextOut(2, kFixed, 0, kFixed + 4, 8), 1},
-      {"ETO_PDY widths are pairs", EMR_EXTTEXTOUTW, ExtTextOut(2, kFixed, ETO_PDY, kFixed + 4, 12), 1},
+      // The WMF conversion writes one width per character under ETO_PDY: the pairs inside play.
+      {"ETO_PDY one width per character", EMR_EXTTEXTOUTW, ExtTextOut(2, kFixed, ETO_PDY, kFixed + 4, 12), 0},
+      {"ETO_PDY widths past the end", EMR_EXTTEXTOUTW, ExtTextOut(2, kFixed, ETO_PDY, kFixed + 4, 8), 1},
       {"ETO_PDY pairs inside", EMR_EXTTEXTOUTW, ExtTextOut(2, kFixed, ETO_PDY, kFixed + 4, 20), 0},
       {"A string inside", EMR_EXTTEXTOUTA, ExtTextOut(3, kFixed, 0, 0, 4), 0},
       {"A string past the end", EMR_EXTTEXTOUTA, ExtTextOut(5, kFixed, 0, 0, 4), 1},
