@@ -341,6 +341,8 @@ void DashedStroke(const Target& t, const std::vector<POINT>& pts, const RealPen&
   std::vector<PathPoint> piece{{static_cast<double>(pts[0].x), static_cast<double>(pts[0].y)}};
   const size_t segments = closed ? pts.size() : pts.size() - 1;
   size_t steps = 0;
+  std::vector<PathPoint> first_piece;
+  bool held_first = false;
   for (size_t i = 0; i < segments; ++i) {
     const PathPoint a{static_cast<double>(pts[i].x), static_cast<double>(pts[i].y)};
     const POINT& nb = pts[(i + 1) % pts.size()];
@@ -353,7 +355,13 @@ void DashedStroke(const Target& t, const std::vector<POINT>& pts, const RealPen&
       const PathPoint p{a.x + (b.x - a.x) * at / len, a.y + (b.y - a.y) * at / len};
       if (on) {
         piece.push_back(p);
-        DrawDash(t, pen, std::move(piece));
+        // A closed figure's first dash waits: the stretch that runs on through the start joins it.
+        if (closed && !held_first) {
+          first_piece = std::move(piece);
+          held_first = true;
+        } else {
+          DrawDash(t, pen, std::move(piece));
+        }
       }
       piece.assign(1, p);
       on = !on;
@@ -365,6 +373,14 @@ void DashedStroke(const Target& t, const std::vector<POINT>& pts, const RealPen&
     left -= len - at;
     if (on) piece.push_back(b);
   }
+  // Still on back at the start: one dash through the start vertex, joined there (Wine: a mitred
+  // corner where a closed frame's last dash meets its first).
+  if (held_first && on && piece.size() > 1) {
+    piece.insert(piece.end(), first_piece.begin() + 1, first_piece.end());
+    DrawDash(t, pen, std::move(piece));
+    return;
+  }
+  if (held_first) DrawDash(t, pen, std::move(first_piece));
   if (on && piece.size() > 1) DrawDash(t, pen, std::move(piece));
 }
 

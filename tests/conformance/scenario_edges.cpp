@@ -304,6 +304,33 @@ void ArcRayTies(HDC dc, Log& log, int direction, ArcKind kind, int pen_width) {
   }
 }
 
+// Closed axis-aligned frames with a user-styled geometric pen whose last dash runs on through the
+// start vertex: Polygon, Rectangle and a closed path, frames of several perimeters.
+void ClosedUserDashes(HDC dc, Log& log) {
+  const LOGBRUSH solid{BS_SOLID, RGB(20, 160, 40), 0};
+  const DWORD style[2] = {9, 5};
+  HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_USERSTYLE | PS_ENDCAP_FLAT | PS_JOIN_MITER, 2, &solid, 2, style);
+  HGDIOBJ old = SelectObject(dc, pen);
+  HGDIOBJ old_brush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+  for (int k = 0; k < 4; ++k) {
+    const int l = 5 + 38 * k, t = 5, r = l + 25 + 3 * k, b = t + 30 + k;
+    const POINT frame[4] = {{l, t}, {r, t}, {r, b}, {l, b}};
+    log.Add("polygon", Polygon(dc, frame, 4));
+    log.Add("rectangle", Rectangle(dc, l, t + 45, r, b + 45));
+    BeginPath(dc);
+    MoveToEx(dc, l, t + 75, nullptr);
+    LineTo(dc, r, t + 75);
+    LineTo(dc, r, t + 110);
+    LineTo(dc, l, t + 110);
+    CloseFigure(dc);
+    EndPath(dc);
+    log.Add("path", StrokePath(dc));
+  }
+  SelectObject(dc, old_brush);
+  SelectObject(dc, old);
+  DeleteObject(pen);
+}
+
 // Filled ellipses under seeded fractional world scales and offsets, one at a time in its own colour
 // over a cleared canvas region, so that a shape the transformed box draws differently from the
 // rounded box shows per ellipse.
@@ -402,6 +429,7 @@ void AddEdgeScenarios(std::vector<Scenario>& out) {
     for (uint32_t seed : {51u, 52u, 53u})
       Add(out, "edges_ellipse_large_w" + std::to_string(width) + "_" + std::to_string(seed),
           [width, seed](HDC dc, Log& log) { LargeEllipses(dc, log, width, seed); });
+  Add(out, "edges_geometric_user_closed_frames", [](HDC dc, Log& log) { ClosedUserDashes(dc, log); });
   static const struct {
     const char* name;
     ArcKind kind;
