@@ -84,10 +84,12 @@ Lin Mul(const Lin& a, const Lin& b) {  // a after b
   return Lin{a.xx * b.xx + a.xy * b.yx, a.xx * b.xy + a.xy * b.yy, a.yx * b.xx + a.yy * b.yx,
              a.yx * b.xy + a.yy * b.yy};
 }
-// A width stretched by lfWidth, rounded up (an edge: down); the tolerance keeps products that are
-// whole in exact arithmetic (a width twice the natural one) from rounding past themselves.
-LONG CeilStretched(double v) { return Saturated(std::ceil(v - 1e-6)); }
-LONG FloorStretched(double v) { return Saturated(std::floor(v + 1e-6)); }
+// A stretched width, rounded up (an edge: down); the slack keeps products that are whole in exact
+// arithmetic (a width twice the natural one, 57 pixels under a float 2/3 scale) from rounding past
+// themselves: a couple of float steps, as transforms come from files as floats.
+double StretchSlack(double v) { return 1e-6 + std::fabs(v) * 2.5e-7; }
+LONG CeilStretched(double v) { return Saturated(std::ceil(v - StretchSlack(v))); }
+LONG FloorStretched(double v) { return Saturated(std::floor(v + StretchSlack(v))); }
 
 bool IsIdentity(const Lin& m) { return m.xx == 1 && m.xy == 0 && m.yx == 0 && m.yy == 1; }
 
@@ -195,7 +197,7 @@ class FtFont final : public RealizedFont {
   bool symbol_cmap_ = false;
   double dir_x_ = 1, dir_y_ = 0, down_x_ = 0, down_y_ = 1;
   double advance_scale_ = 1;  // device length of one font-space pixel along the baseline
-  bool stretched_ = false;    // lfWidth stretches the hinted glyphs along the baseline
+  bool stretched_ = false;    // lfWidth or an uneven world scale stretches the hinted glyphs along the baseline
   double inv_x_ = 1, inv_y_ = 1;
   LineGeometry underline_, strikeout_;
   int64_t cell_top_ = 0, cell_bottom_ = 0;  // device rows of the cell about the baseline (upright glyphs)
@@ -427,7 +429,9 @@ std::shared_ptr<FtFont> FtFont::Make(const FontRequest& request) {
     device = Lin{m.m11 / glyph_scale, -m.m21 / glyph_scale, -m.m12 / glyph_scale, m.m22 / glyph_scale};
   }
   font->glyph_matrix_ = Mul(device, Mul(rotation, Lin{x_stretch, 0, 0, 1}));
-  font->stretched_ = x_stretch != 1;
+  // Advances stretched along the baseline, by lfWidth or an uneven world scale, round up (Arial -9
+  // under 0.667 x 0.333: 5 hinted pixels step 4, not 3).
+  font->stretched_ = x_stretch != 1 || uneven;
   if (choice.synthetic_italic) font->shape_ = Lin{1, kObliqueSlant, 0, 1};
   font->transformed_ = !IsIdentity(Mul(font->glyph_matrix_, font->shape_));
   // Baseline and "down" in device y-down coordinates.

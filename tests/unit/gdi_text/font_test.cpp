@@ -226,6 +226,23 @@ TEST(FontMetrics, CellWidthsUnderAStretchingWorldTransform) {
   }
 }
 
+// An uneven float world scale stretches the advances and rounds them up, but a product that is
+// whole in exact arithmetic ('W': 57 hinted pixels times 2/3) stays whole (Wine: dx 38, not 39).
+TEST(FontMetrics, AdvancesUnderAnUnevenFloatScaleRoundUpToTheDevice) {
+  REQUIRE_FAMILY("Liberation Sans");
+  TextDc dc(Logfont(u"Arial", -60));
+  ASSERT_EQ(SetGraphicsMode(dc.hdc(), GM_ADVANCED), GM_COMPATIBLE);
+  const XFORM thirds{0.6666667f, 0, 0, 0.3333333f, 0, 0};
+  ASSERT_TRUE(SetWorldTransform(dc.hdc(), &thirds));
+  static const WCHAR kText[] = {'W', 'g', '1', '|', 'A', 'g', 'i', ' ', 'm'};
+  INT fit = -1, dx[9] = {};
+  SIZE size{};
+  ASSERT_TRUE(GetTextExtentExPointW(dc.hdc(), kText, 9, 40, &fit, dx, &size));
+  EXPECT_EQ(size.cx, 296);
+  const INT kDx[9] = {38, 60, 82, 93, 120, 142, 151, 163, 197};
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(dx[i], kDx[i]) << i;
+}
+
 TEST(FontMetrics, WidthsAndExtentsOfARun) {
   REQUIRE_FAMILY("Liberation Sans");
   TextDc dc(Logfont(u"Arial", -20));
