@@ -850,8 +850,10 @@ ABC FtFont::AbcWidths(uint16_t glyph) const {
       FT_Outline_Get_CBox(&face_->glyph->outline, &cbox);
       const int64_t x0 = cbox.xMin >> 6, x1 = (cbox.xMax + 63) >> 6;
       if (x1 > x0) {
-        // An emboldened black box is the outline's own width rounded up, wherever it starts.
-        const int64_t x1_box = synthetic_bold_ ? x0 + ((cbox.xMax - cbox.xMin + 63) >> 6) : x1;
+        // An emboldened black box is the outline's own width rounded up, wherever it starts; leaned
+        // as well, it is whole pixels out from its edges like any other (probed: Symbol -20 'W').
+        const bool leaned = shape_.xy != 0;
+        const int64_t x1_box = synthetic_bold_ && !leaned ? x0 + ((cbox.xMax - cbox.xMin + 63) >> 6) : x1;
         const int64_t left = FloorStretched(static_cast<double>(x0) * advance_scale_);
         const int64_t right = CeilStretched(static_cast<double>(x1_box) * advance_scale_);
         da = left, db = right - left;

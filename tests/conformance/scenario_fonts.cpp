@@ -288,7 +288,7 @@ void AddFontScenarios(std::vector<Scenario>& out) {
       // Cell heights whose em falls just past a half pixel, and font units landing on exact halves.
       {"Arial", 14}, {"Arial", 33}, {"Courier New", 21}, {"Tahoma", 20}, {"Cambria", 13}, {"Cambria", -10},
       // Emboldened faces: advances a pixel wider at every size, black boxes as wide as the outline.
-      {"Symbol", -72, 0, 700}, {"MS UI Gothic", -36, 0, 700}, {"Marlett", -16, 0, 700},
+      {"Symbol", -72, 0, 700}, {"MS UI Gothic", -36, 0, 700}, {"Marlett", -16, 0, 700}, {"Symbol", -20, 0, 700, 1},
   };
   for (const FontCase& c : kSizes) {
     char name[96];
