@@ -305,11 +305,11 @@ bool DrawText(Dc& dc, int x, int y, UINT options, const RECT* rect, const char16
     case TA_RIGHT: shift = {-align_width.x, -align_width.y}; break;
     case TA_CENTER: {
       // Half the run, cut to whole pixels along the baseline (measured: a 43-pixel run turned by
-      // 90 or 180 degrees is centred 21 pixels back, not 21.5 rounded). Off the axes the exact half
-      // is cut on each axis as the glyph origins are (measured: 83 pixels at 45 degrees go 29 back).
+      // 90 or 180 degrees is centred 21 pixels back, not 21.5 rounded). Off the axes it is half
+      // the TA_RIGHT offset on each axis, cut (measured under Wine over page scales 0.3 to 2: a run
+      // reaching 49 across and 27 up is centred 24 and 13 back).
       if (cut_pens) {
-        const Vec half = frame.Turned((frame.ToLogical(device_along) + logical_along) / 2);
-        shift = {-half.x, -half.y};
+        shift = {-std::trunc(width.x / 2), -std::trunc(width.y / 2)};
         break;
       }
       const double length = std::hypot(align_width.x, align_width.y);

@@ -242,6 +242,17 @@ int main(int argc, char** argv) {
   static const BYTE kQuality[] = {NONANTIALIASED_QUALITY, DEFAULT_QUALITY};
   static const wchar_t* const kTexts[] = {L"Wg1|Ag", L"HHiiHmm."};
   const double none = std::nan("");
+  if (argc > 1 && std::strcmp(argv[1], "upright90") == 0) {
+    // Text running up the page at the small sizes of axis labels.
+    for (int h : {-12, -13, -14})
+      for (int e : {900, 2700})
+        for (const auto& m : {std::pair{1, 1}, std::pair{10, -7}})
+          Run(c, Case{L"Arial", h, e, PROOF_QUALITY, none, 1, 1, L"Valeur Coordonn", m.first, m.second, 0});
+    SelectObject(c.dc, old);
+    DeleteObject(bmp);
+    DeleteDC(c.dc);
+    return 0;
+  }
   if (argc > 1 && std::strcmp(argv[1], "offsets") == 0) {
     // GM_ADVANCED turns whose reference point lands between device pixels.
     for (int h : {-12, -13, -16, -24})
