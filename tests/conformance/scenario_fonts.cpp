@@ -235,6 +235,15 @@ void AddFontScenarios(std::vector<Scenario>& out) {
        NONANTIALIASED_QUALITY, kInk, kPaper, false, {1, 0, 0, 1, 0, 0}, 1, 1, u"\u00C7|\u0125"},
       {"cell_cut_turned_300", Rgb24(64, 48), {"Courier New", -9, 0, FW_NORMAL, 0, DEFAULT_CHARSET, 0, 300},
        NONANTIALIASED_QUALITY, kInk, kPaper, false, {1, 0, 0, 1, 0, 0}, 1, 1, u"\u00C7|\u0125"},
+      // Large grey glyphs: edges the hinting puts on whole pixels (Times New Roman's W) cover as
+      // the platform's do; slanted and curved ones (Arial's O, Symbol's Omega) differ by a level
+      // where the coverage sits on a level's boundary.
+      {"large_grey_straight_300", Rgb24(300, 280), {"Times New Roman", -300}, DEFAULT_QUALITY, kInk, kPaper, false,
+       {1, 0, 0, 1, 0, 0}, 1, 1, u"W"},
+      {"large_grey_curved_200", Rgb24(160, 210), {"Arial", -200}, DEFAULT_QUALITY, kInk, kPaper, false,
+       {1, 0, 0, 1, 0, 0}, 1, 1, u"O"},
+      {"large_grey_symbol_240", Rgb24(200, 240), {"Symbol", -240}, ANTIALIASED_QUALITY, kInk, kPaper, false,
+       {1, 0, 0, 1, 0, 0}, 1, 1, u"W"},
   };
   for (const GlyphCase& c : kGlyphs) AddGlyphScenario(out, c);
 

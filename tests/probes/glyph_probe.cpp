@@ -8,6 +8,8 @@
 //   glyph_probe cell      glyphs reaching past the ascent or descent
 //   glyph_probe scaled    heights under page scales and world transforms: gasp and strikes
 //   glyph_probe axes      Tahoma under a grid of x and y world scales: the size it smooths at
+//   glyph_probe large [EM..] single grey glyphs of Arial, Times New Roman and Symbol at large ems, on
+//                         a canvas of their own size: how the coverage of big outlines is taken
 // Each case is one line (label, metrics, widths, a hash of the pixels) followed by the pixels as
 // rows of hex ink levels (255 minus the green channel of black text on white; three values a
 // pixel where the channels differ). A DIB of its own per case; everything made is deleted.
@@ -348,6 +350,71 @@ void Axes(HDC dc) {
   }
 }
 
+
+// One glyph at a large em, on a 24 bpp canvas sized to it: a label line, then each inked row as
+// "y x0 hex..." (255 minus green of black text on white), so two runs diff pixel by pixel.
+void RunLarge(HDC dc, const char16_t* face, LONG em, BYTE quality, WCHAR ch) {
+  LOGFONTW lf{};
+  lf.lfHeight = -em;
+  lf.lfWeight = FW_NORMAL;
+  lf.lfQuality = quality;
+  lf.lfCharSet = DEFAULT_CHARSET;
+  CopyFace(face, lf.lfFaceName);
+  HFONT font = CreateFontIndirectW(&lf);
+  if (font == nullptr) return;
+  HGDIOBJ old_font = SelectObject(dc, font);
+  const int size = static_cast<int>(em * 3 / 2) + 16;
+  Dib dib = MakeDib(dc, size, size, 24);
+  if (dib.bitmap != nullptr && dib.bits != nullptr) {
+    HGDIOBJ old_bitmap = SelectObject(dc, dib.bitmap);
+    PatBlt(dc, 0, 0, size, size, WHITENESS);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(0, 0, 0));
+    SetTextAlign(dc, TA_BASELINE | TA_LEFT);
+    ExtTextOutW(dc, em / 4 + 4, em * 11 / 10 + 4, 0, nullptr, &ch, 1, nullptr);
+    GdiFlush();
+    std::printf("LARGE %s em%ld q%d ch%u size%d\n", Narrow(face).c_str(), static_cast<long>(em), quality,
+                static_cast<unsigned>(ch), size);
+    std::string row;
+    for (int y = 0; y < size; ++y) {
+      int x0 = -1, x1 = -1;
+      for (int x = 0; x < size; ++x) {
+        int r, g, b;
+        Pixel(dib, 24, x, y, &r, &g, &b);
+        if (g != 255) {
+          if (x0 < 0) x0 = x;
+          x1 = x;
+        }
+      }
+      if (x0 < 0) continue;
+      row.assign(std::to_string(y) + " " + std::to_string(x0) + " ");
+      for (int x = x0; x <= x1; ++x) {
+        int r, g, b;
+        Pixel(dib, 24, x, y, &r, &g, &b);
+        char cell[4];
+        std::snprintf(cell, sizeof cell, "%02x", 255 - g);
+        row += cell;
+      }
+      std::printf("%s\n", row.c_str());
+    }
+    SelectObject(dc, old_bitmap);
+    DeleteObject(dib.bitmap);
+  }
+  SelectObject(dc, old_font);
+  DeleteObject(font);
+}
+
+void Large(HDC dc, int argc, char** argv) {
+  std::vector<LONG> ems;
+  for (int i = 2; i < argc; ++i) ems.push_back(std::atol(argv[i]));
+  if (ems.empty()) ems = {20, 40, 60, 100, 150, 200, 300, 500};
+  for (LONG em : ems) {
+    for (const char16_t* face : {u"Arial", u"Times New Roman", u"Symbol"}) {
+      for (const char16_t* p = u"aWg&O8"; *p; ++p) RunLarge(dc, face, em, DEFAULT_QUALITY, static_cast<WCHAR>(*p));
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -370,8 +437,10 @@ int main(int argc, char** argv) {
     Scaled(dc);
   } else if (std::strcmp(what, "axes") == 0) {
     Axes(dc);
+  } else if (std::strcmp(what, "large") == 0) {
+    Large(dc, argc, argv);
   } else {
-    std::fprintf(stderr, "usage: glyph_probe [weights|quality|small|cell|scaled|axes]\n");
+    std::fprintf(stderr, "usage: glyph_probe [weights|quality|small|cell|scaled|axes|large [EM..]]\n");
     rc = 2;
   }
   DeleteDC(dc);
