@@ -176,6 +176,9 @@ BOOL WINAPI SelectClipPath(HDC hdc, int mode) noexcept {
   std::vector<POINT> points;
   std::vector<INT> counts;
   PolygonsOf(path, &points, &counts);
+  // A path without a single segment (an empty bracket, a lone MoveTo) selects nothing: the call
+  // fails and the clip stays as it was, in every mode (probed).
+  if (counts.empty()) return FALSE;
   const RECT bounds = dc->DeviceBounds();
   int32_t w = bounds.right - bounds.left, h = bounds.bottom - bounds.top;
   // The scratch mask covers only the figures' box (a pixel wider each way) within the device: a small

@@ -512,6 +512,21 @@ void AddPathsAndCurves(std::vector<Scenario>& out) {
   clip_path.Do(OpKind::kSelectClipPath, RGN_AND);
   Shapes(clip_path, full);
   AddBoth(out, "path_clip_ellipse", clip_path);
+  // A clip path with nothing in it: an empty bracket, and one holding only a MoveTo (what a writer
+  // leaves when it drops the figures of a clip outline), in each combine mode.
+  for (const int mode : {RGN_AND, RGN_OR, RGN_XOR, RGN_DIFF, RGN_COPY}) {
+    for (const char* kind : {"", "moveto_", "line_", "sliver_"}) {
+      Program empty;
+      empty.Do(OpKind::kIntersect, 6, 4, 34, 26);
+      empty.Do(OpKind::kBeginPath);
+      if (kind[0] != '\0') empty.Do(OpKind::kMoveTo, 10, 10);
+      if (kind[0] == 'l') empty.Do(OpKind::kLineTo, 30, 20);
+      if (kind[0] == 's') empty.Do(OpKind::kLineTo, 30, 10).Do(OpKind::kLineTo, 30, 11).Do(OpKind::kLineTo, 10, 11);
+      empty.Do(OpKind::kEndPath).Do(OpKind::kSelectClipPath, mode);
+      Shapes(empty, full);
+      AddBoth(out, std::string("path_clip_empty_") + kind + std::to_string(mode), empty);
+    }
+  }
   Program bez;
   bez.Do(OpKind::kPen, PS_SOLID, 1, static_cast<int32_t>(kBlack));
   bez.Points(OpKind::kPolyBezier, {{2, 27}, {2, 0}, {38, 0}, {38, 27}, {30, 10}, {10, 30}, {20, 15}});
