@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cli/input.h"
+#include "cli/png_write.h"
 #include "cli/render.h"
 
 namespace qel::bench {
@@ -41,6 +42,10 @@ std::vector<cli::Picture> Pictures(double dpi) {
     const cli::MetafileProbe probe = cli::ProbeMetafile(input.bytes.data(), input.bytes.size());
     cli::Picture picture;
     if (cli::RenderMetafile(module, input, probe, resolution, cli::Rgba{}, &picture, &error)) {
+      // RenderMetafile keeps red-green-blue; the encoders take rows as the plug-in delivers them.
+      for (size_t i = 0; i + 2 < picture.pixels.size(); i += static_cast<size_t>(picture.channels)) {
+        std::swap(picture.pixels[i], picture.pixels[i + 2]);
+      }
       out.push_back(std::move(picture));
     }
   }
@@ -97,21 +102,79 @@ void BM_Libpng(benchmark::State& state, int filters, int level, int strategy = Z
   state.counters["png_bytes"] = static_cast<double>(bytes);
 }
 
-BENCHMARK_CAPTURE(BM_Libpng, all_filters_z6_default, PNG_ALL_FILTERS, 6)->Arg(96)->Arg(300)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Libpng, up_z6, PNG_FILTER_UP, 6)->Arg(96)->Arg(300)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Libpng, none_z6, PNG_FILTER_NONE, 6)->Arg(96)->Arg(300)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Libpng, up_z1, PNG_FILTER_UP, 1)->Arg(96)->Arg(300)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Libpng, up_z3, PNG_FILTER_UP, 3)->Arg(96)->Arg(300)->Unit(benchmark::kMillisecond);
-// Run-length matches only: metafile renderings are mostly runs of one colour and rows repeating the
-// one above (which the Up filter turns into runs of zeros).
-BENCHMARK_CAPTURE(BM_Libpng, up_z6_rle_chosen, PNG_FILTER_UP, 6, Z_RLE)->Arg(96)->Arg(300)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Libpng, up_z1_rle, PNG_FILTER_UP, 1, Z_RLE)->Arg(96)->Arg(300)->Unit(benchmark::kMillisecond);
-// Sub turns a row's runs of one colour into zeros, Up a row like the one above, Paeth either.
-BENCHMARK_CAPTURE(BM_Libpng, sub_rle, PNG_FILTER_SUB, 6, Z_RLE)->Arg(96)->Arg(300)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Libpng, paeth_rle, PNG_FILTER_PAETH, 6, Z_RLE)->Arg(96)->Arg(300)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Libpng, up_z2, PNG_FILTER_UP, 2, Z_DEFAULT_STRATEGY)->Arg(96)->Arg(300)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Libpng, paeth_z2, PNG_FILTER_PAETH, 2, Z_DEFAULT_STRATEGY)->Arg(96)->Arg(300)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Libpng, up_sub_z2, PNG_FILTER_UP | PNG_FILTER_SUB, 2, Z_DEFAULT_STRATEGY)->Arg(96)->Arg(300)->Unit(benchmark::kMillisecond);
+// libpng's own adaptive choice at its default level: the size the others are held against.
+BENCHMARK_CAPTURE(BM_Libpng, all_filters_z6_default, PNG_ALL_FILTERS, 6, Z_DEFAULT_STRATEGY)
+    ->Arg(96)->Arg(300)->Unit(benchmark::kMillisecond);
+
+// qelemf's encoder (cli/png_write_zlib.cpp) under each setting; the rows go in blue-green-red, as
+// the plug-in delivers them.
+size_t EncodeQelemf(const cli::Picture& p, const cli::PngSettings& settings) {
+  std::vector<uint8_t> out;
+  cli::PngRowEncoder encoder(&out, settings);
+  std::string error;
+  if (!encoder.Begin(p, &error)) return 0;
+  const size_t stride = static_cast<size_t>(p.width) * static_cast<size_t>(p.channels);
+  for (int32_t y = 0; y < p.height; ++y) {
+    if (!encoder.Row(p.pixels.data() + static_cast<size_t>(y) * stride, &error)) return 0;
+  }
+  return encoder.Finish(&error) ? out.size() : 0;
+}
+
+void BM_Qelemf(benchmark::State& state, cli::PngSettings settings) {
+  const auto& set = Set(static_cast<int>(state.range(0)));
+  if (set.empty()) {
+    state.SkipWithError("no corpus pictures (set QELEMF_BENCH_CORPUS)");
+    return;
+  }
+  size_t bytes = 0;
+  for (auto _ : state) {
+    bytes = 0;
+    for (const auto& p : set) bytes += EncodeQelemf(p, settings);
+  }
+  state.counters["png_bytes"] = static_cast<double>(bytes);
+}
+
+const bool kRegistered = [] {
+  struct Named {
+    const char* name;
+    cli::PngFilter filter;
+  };
+  const Named filters[] = {{"none", cli::PngFilter::kNone},   {"sub", cli::PngFilter::kSub},
+                           {"up", cli::PngFilter::kUp},       {"paeth", cli::PngFilter::kPaeth},
+                           {"adaptive", cli::PngFilter::kAdaptive}};
+  const struct {
+    const char* name;
+    int strategy;
+  } strategies[] = {{"default", Z_DEFAULT_STRATEGY}, {"filtered", Z_FILTERED}, {"rle", Z_RLE}};
+  const cli::PngSettings chosen = cli::PngSettings::Chosen(1);
+  for (const Named& f : filters) {
+    for (int level : {1, 2, 3, 4, 5, 6}) {
+      for (const auto& st : strategies) {
+        if (st.strategy == Z_RLE && level != 6 && level != 1) continue;
+        cli::PngSettings s = chosen;
+        s.filter = f.filter;
+        s.level = level;
+        s.strategy = st.strategy;
+        const bool is_chosen = s.filter == chosen.filter && s.level == chosen.level && s.strategy == chosen.strategy;
+        const std::string name = std::string("BM_Qelemf/") + f.name + "_z" + std::to_string(level) + "_" + st.name +
+                                 (is_chosen ? "_chosen" : "");
+        benchmark::RegisterBenchmark(name.c_str(), &BM_Qelemf, s)->Arg(96)->Arg(300)->Unit(benchmark::kMillisecond);
+      }
+    }
+  }
+  // The chosen setting as one band: what cutting it into bands costs in size.
+  cli::PngSettings whole = chosen;
+  whole.band_bytes = size_t{1} << 40;
+  benchmark::RegisterBenchmark("BM_Qelemf/chosen_one_band", &BM_Qelemf, whole)->Arg(96)->Arg(300)->Unit(benchmark::kMillisecond);
+  // The chosen setting with its bands deflated on several threads (wall time: UseRealTime).
+  for (unsigned threads : {2u, 4u, 8u}) {
+    cli::PngSettings s = chosen;
+    s.threads = threads;
+    benchmark::RegisterBenchmark(("BM_Qelemf/chosen_threads_" + std::to_string(threads)).c_str(), &BM_Qelemf, s)
+        ->Arg(96)->Arg(300)->Unit(benchmark::kMillisecond)->UseRealTime();
+  }
+  return true;
+}();
 
 #if defined(QELEMF_BENCH_SPNG)
 size_t EncodeSpng(const cli::Picture& p, int filter_choice, int level) {

@@ -76,6 +76,8 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 // Threads beyond this gain nothing and only multiply the memory a batch holds.
 constexpr unsigned kMaxJobs = 256;
+// One PNG's bands gain little beyond this many threads: the rows arrive one at a time.
+constexpr unsigned kMaxEncodeThreads = 8;
 
 struct Options {
   std::string plugin;
@@ -327,7 +329,8 @@ struct ShapeOnly final : RowSink {
 
 class Converter {
  public:
-  Converter(const PluginModule& module, const Options& options) : module_(module), options_(options) {}
+  Converter(const PluginModule& module, const Options& options, unsigned encode_threads)
+      : module_(module), options_(options), encode_threads_(encode_threads) {}
 
   Result Run(Task& task) const {
     Result result;
@@ -356,7 +359,7 @@ class Converter {
     // The rows go straight into the encoder (--info keeps only the shape): no picture-sized copy is
     // held beside the plug-in's blocks.
     std::vector<uint8_t> png;
-    PngRowEncoder encoder(&png);
+    PngRowEncoder encoder(&png, encode_threads_);
     ShapeOnly shape_only;
     RowSink* sink = options_.info ? static_cast<RowSink*>(&shape_only) : &encoder;
     const bool rendered =
@@ -446,6 +449,7 @@ class Converter {
 
   const PluginModule& module_;
   const Options& options_;
+  unsigned encode_threads_;
 };
 
 // Builds the batch: plain inputs, or the pictures of each document.
@@ -555,7 +559,9 @@ int Run(int argc, char** argv) {
   const uint32_t locks_before = qelHeapHeldLocks();
   Options effective = options;
   effective.jobs = jobs;
-  Converter converter(module, effective);
+  // Processors the batch leaves idle (fewer files than threads) deflate a PNG's bands at once.
+  const unsigned wanted = std::min(options.jobs != 0 ? options.jobs : DefaultJobs(), kMaxJobs);
+  Converter converter(module, effective, std::clamp(wanted / jobs, 1u, kMaxEncodeThreads));
 
   // Workers take the next task; the main thread prints each result once all earlier ones are out,
   // so messages keep the order of the inputs whatever finishes first.

@@ -43,7 +43,19 @@ uint32_t PixelsPerMetre(double dpi) {
   return v < 1 ? 1u : v > 4e9 ? 4000000000u : static_cast<uint32_t>(v);
 }
 
-PngRowEncoder::PngRowEncoder(std::vector<uint8_t>* png) : state_(std::make_unique<State>()), png_(png) {}
+// stb has no knobs to turn: the settings are taken and left alone.
+PngSettings PngSettings::Chosen(unsigned threads) {
+  PngSettings s{};
+  s.filter = PngFilter::kAdaptive;
+  s.level = 8;
+  s.threads = threads;
+  return s;
+}
+
+PngRowEncoder::PngRowEncoder(std::vector<uint8_t>* png, unsigned) : state_(std::make_unique<State>()), png_(png) {}
+
+PngRowEncoder::PngRowEncoder(std::vector<uint8_t>* png, const PngSettings&)
+    : state_(std::make_unique<State>()), png_(png) {}
 
 PngRowEncoder::~PngRowEncoder() = default;
 
