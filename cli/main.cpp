@@ -324,6 +324,7 @@ struct ShapeOnly final : RowSink {
     return true;
   }
   bool Row(const uint8_t*, std::string*) override { return true; }
+  bool WantsRows() const override { return false; }
   Picture shape;
 };
 
@@ -362,8 +363,13 @@ class Converter {
     PngRowEncoder encoder(&png, encode_threads_);
     ShapeOnly shape_only;
     RowSink* sink = options_.info ? static_cast<RowSink*>(&shape_only) : &encoder;
+    // A plain WMF drawn at any other size needs its natural one first: from the conversion alone
+    // where this process can make it, else the plug-in decodes the file once more to say.
+    PixelSize natural;
+    const bool converted = !options_.resolution.IsReference() && ConvertedWmfSize(input, probe, &natural);
     const bool rendered =
-        RenderMetafileRows(module_, input, probe, options_.resolution, options_.background, sink, &error) &&
+        RenderMetafileRows(module_, input, probe, options_.resolution, options_.background, sink, &error,
+                           converted ? &natural : nullptr) &&
         (options_.info || encoder.Finish(&error));
     const Picture& picture = options_.info ? shape_only.shape : encoder.shape();
     if (options_.info) {

@@ -20,4 +20,10 @@ struct PlaybackSkips {
 PlaybackSkips CountPlaybackSkips(const MetafileInput& input, const MetafileProbe& probe, int32_t width,
                                  int32_t height);
 
+// A WMF's size as the plug-in works it out when no placeable header gives one: the frame of its
+// conversion to EMF on the reference screen, in this process's own copy of gdi/, without drawing.
+// False (win32 always) when the conversion says nothing, or the file is cut short (the plug-in then
+// converts only its whole records): the caller asks the plug-in instead.
+bool ConvertedWmfSize(const MetafileInput& input, const MetafileProbe& probe, PixelSize* size);
+
 }  // namespace qel::cli

@@ -4,6 +4,7 @@
 
 #include "cli/playback_stats.h"
 #include "gdi/records/emf_stats.h"
+#include "metafile/metafile.h"
 #include "qel_gdi_api.h"
 
 namespace qel::cli {
@@ -53,6 +54,32 @@ PlaybackSkips CountPlaybackSkips(const MetafileInput& input, const MetafileProbe
   if (screen != nullptr) ReleaseDC(nullptr, screen);
   DeleteEnhMetaFile(emf);
   return out;
+}
+
+bool ConvertedWmfSize(const MetafileInput& input, const MetafileProbe& probe, PixelSize* size) {
+  if (!SizeNeedsRendering(probe)) return false;
+  const size_t start = probe.kind == MetafileKind::kWmfPlaceable ? kPlaceableBytes : 0;
+  // The metafile header: mtSize (16-bit words) at 6; the plug-in converts exactly that many bytes.
+  if (input.bytes.size() < start + 18) return false;
+  const uint8_t* header = input.bytes.data() + start;
+  const uint32_t words = static_cast<uint32_t>(header[6]) | static_cast<uint32_t>(header[7]) << 8 |
+                         static_cast<uint32_t>(header[8]) << 16 | static_cast<uint32_t>(header[9]) << 24;
+  const uint64_t bytes = uint64_t{words} * 2;
+  if (bytes < 18 || bytes > kMaxWmfBytes || bytes > input.bytes.size() - start) return false;
+  Box frame;
+  {
+    const QelScreenMetrics reference = ReferenceScreenMetrics();
+    ThreadScreen screen(&reference);
+    if (!screen.applied()) return false;
+    HENHMETAFILE emf = SetWinMetaFileBits(static_cast<UINT>(bytes), header, nullptr, nullptr);
+    if (emf == nullptr) return false;
+    ENHMETAHEADER converted{};
+    const UINT got = GetEnhMetaFileHeader(emf, sizeof(converted), &converted);
+    DeleteEnhMetaFile(emf);
+    if (got == 0) return false;
+    frame = {converted.rclFrame.left, converted.rclFrame.top, converted.rclFrame.right, converted.rclFrame.bottom};
+  }
+  return SizeOfFrame(frame, size);
 }
 
 }  // namespace qel::cli

@@ -5,4 +5,6 @@ namespace qel::cli {
 
 PlaybackSkips CountPlaybackSkips(const MetafileInput&, const MetafileProbe&, int32_t, int32_t) { return {}; }
 
+bool ConvertedWmfSize(const MetafileInput&, const MetafileProbe&, PixelSize*) { return false; }
+
 }  // namespace qel::cli

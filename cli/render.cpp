@@ -234,6 +234,10 @@ bool Decode(const PluginModule& module, const MetafileInput& input, const std::v
   shape.had_mask = channels == 4;
   shape.dpi = dpi;
   bool delivered = sink->Begin(shape, error);
+  if (!sink->WantsRows()) {
+    record->ClosePlug(record);
+    return delivered;
+  }
   std::vector<uint8_t> row(delivered ? row_bytes : 0);
   std::vector<uint8_t> flat(delivered && flatten ? static_cast<size_t>(width) * shape.channels : 0);
   // Stored rows come bottom row first: the cursor is set to each picture row in turn, top first.
@@ -285,6 +289,7 @@ class ShapeSink final : public RowSink {
     return true;
   }
   bool Row(const uint8_t*, std::string*) override { return true; }
+  bool WantsRows() const override { return false; }
   const Picture& shape() const { return shape_; }
 
  private:
@@ -293,17 +298,32 @@ class ShapeSink final : public RowSink {
 
 }  // namespace
 
+QelScreenMetrics ReferenceScreenMetrics() {
+  return QelScreenMetrics{kRefWidthPx, kRefHeightPx, kRefWidthMm, kRefHeightMm, 96};
+}
+
+bool SizeOfFrame(const Box& frame, PixelSize* size) {
+  const int64_t w = ScreenExtent(frame.left, frame.right, kRefWidthPx, kRefWidthMm);
+  const int64_t h = ScreenExtent(frame.top, frame.bottom, kRefHeightPx, kRefHeightMm);
+  if (w <= 0 || h <= 0 || w > INT32_MAX || h > INT32_MAX) return false;
+  *size = {static_cast<int32_t>(w), static_cast<int32_t>(h)};
+  return true;
+}
+
+bool SizeNeedsRendering(const MetafileProbe& probe) {
+  return probe.is_wmf() && (probe.kind != MetafileKind::kWmfPlaceable || probe.units_per_inch == 0);
+}
+
 bool NaturalSize(const PluginModule& module, const MetafileInput& input, const MetafileProbe& probe,
                  int32_t* width, int32_t* height, std::string* error) {
   if (probe.is_emf()) {
-    const int64_t w = ScreenExtent(probe.frame.left, probe.frame.right, kRefWidthPx, kRefWidthMm);
-    const int64_t h = ScreenExtent(probe.frame.top, probe.frame.bottom, kRefHeightPx, kRefHeightMm);
-    if (w <= 0 || h <= 0 || w > INT32_MAX || h > INT32_MAX) {
+    PixelSize size;
+    if (!SizeOfFrame(probe.frame, &size)) {
       *error = "the header's frame gives no picture";
       return false;
     }
-    *width = static_cast<int32_t>(w);
-    *height = static_cast<int32_t>(h);
+    *width = size.width;
+    *height = size.height;
     return true;
   }
   if (probe.kind == MetafileKind::kWmfPlaceable && probe.units_per_inch != 0) {
@@ -319,7 +339,7 @@ bool NaturalSize(const PluginModule& module, const MetafileInput& input, const M
   }
   // A plain WMF's frame is the one its conversion gives: render once at the reference screen.
   ShapeSink reference;
-  const QelScreenMetrics screen{kRefWidthPx, kRefHeightPx, kRefWidthMm, kRefHeightMm, 96};
+  const QelScreenMetrics screen = ReferenceScreenMetrics();
   const bool reference_screen = ThreadScreen::Supported();
   if (!Decode(module, input, input.bytes, true, reference_screen ? &screen : nullptr, kRefDpi, Rgba{}, &reference,
               error)) {
@@ -332,14 +352,14 @@ bool NaturalSize(const PluginModule& module, const MetafileInput& input, const M
 
 bool RenderMetafile(const PluginModule& module, const MetafileInput& input, const MetafileProbe& probe,
                     const Resolution& resolution, const Rgba& background, Picture* picture,
-                    std::string* error) {
+                    std::string* error, const PixelSize* natural) {
   PictureSink sink(picture);
-  return RenderMetafileRows(module, input, probe, resolution, background, &sink, error);
+  return RenderMetafileRows(module, input, probe, resolution, background, &sink, error, natural);
 }
 
 bool RenderMetafileRows(const PluginModule& module, const MetafileInput& input, const MetafileProbe& probe,
                         const Resolution& resolution, const Rgba& background, RowSink* sink,
-                        std::string* error) {
+                        std::string* error, const PixelSize* natural) {
   if (resolution.IsReference()) return Decode(module, input, input.bytes, true, nullptr, kRefDpi, background, sink, error);
   if (!(resolution.dpi > 0 && resolution.zoom > 0) || resolution.width < 0 || resolution.height < 0) {
     *error = "the resolution must be positive";
@@ -352,9 +372,17 @@ bool RenderMetafileRows(const PluginModule& module, const MetafileInput& input, 
   int64_t target_h = 0;
   int32_t natural_w = 0;
   int32_t natural_h = 0;
-  const bool needs_natural = fit || (probe.is_wmf() && (probe.kind != MetafileKind::kWmfPlaceable ||
-                                                        probe.units_per_inch == 0));
-  if (needs_natural && !NaturalSize(module, input, probe, &natural_w, &natural_h, error)) return false;
+  const bool needs_natural = fit || SizeNeedsRendering(probe);
+  if (needs_natural && natural != nullptr) {
+    natural_w = natural->width;
+    natural_h = natural->height;
+  } else if (needs_natural && !NaturalSize(module, input, probe, &natural_w, &natural_h, error)) {
+    return false;
+  }
+  if (needs_natural && (natural_w <= 0 || natural_h <= 0)) {
+    *error = "the picture has no size";
+    return false;
+  }
   if (fit) {
     const double sx = resolution.width > 0 ? static_cast<double>(resolution.width) / natural_w : 1e300;
     const double sy = resolution.height > 0 ? static_cast<double>(resolution.height) / natural_h : 1e300;

@@ -48,6 +48,8 @@ class RowSink {
  public:
   virtual bool Begin(const Picture& shape, std::string* error) = 0;
   virtual bool Row(const uint8_t* pixels, std::string* error) = 0;
+  // False when only Begin's shape is wanted: the rows are then never read out of the plug-in.
+  virtual bool WantsRows() const { return true; }
 
  protected:
   ~RowSink() = default;
@@ -59,20 +61,35 @@ struct MetafileInput {
   std::vector<uint8_t> bytes;  // the whole metafile
 };
 
+struct PixelSize {
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
+// The screen the plug-in measures when nobody changes it, and the size an EMF frame (hundredths of a
+// millimetre) gives on it, edge by edge as the plug-in truncates; false when that is no picture.
+QelScreenMetrics ReferenceScreenMetrics();
+bool SizeOfFrame(const Box& frame, PixelSize* size);
+
+// True for a WMF whose size only a rendering tells (no placeable header, or one without units).
+bool SizeNeedsRendering(const MetafileProbe& probe);
+
 // The size at the reference resolution: from the frame (EMF) or the placeable header, and for a
 // plain WMF from a rendering. False with a reason when the file has none.
 bool NaturalSize(const PluginModule& module, const MetafileInput& input, const MetafileProbe& probe,
                  int32_t* width, int32_t* height, std::string* error);
 
-// Renders the input at the resolution; flattens onto background when its alpha is not 0.
+// Renders the input at the resolution; flattens onto background when its alpha is not 0. natural,
+// when given, is NaturalSize's answer for this input, which is then not worked out again (for a
+// plain WMF that is a whole decode).
 bool RenderMetafile(const PluginModule& module, const MetafileInput& input, const MetafileProbe& probe,
                     const Resolution& resolution, const Rgba& background, Picture* picture,
-                    std::string* error);
+                    std::string* error, const PixelSize* natural = nullptr);
 
 // The same rendering handed over row by row, so that no whole copy of the picture is held beside
 // the plug-in's own.
 bool RenderMetafileRows(const PluginModule& module, const MetafileInput& input, const MetafileProbe& probe,
                         const Resolution& resolution, const Rgba& background, RowSink* sink,
-                        std::string* error);
+                        std::string* error, const PixelSize* natural = nullptr);
 
 }  // namespace qel::cli

@@ -113,25 +113,35 @@ bool Render(LoadContext* context, GError** error) {
     SetError(error, GDK_PIXBUF_ERROR_UNKNOWN_TYPE, "not an EMF or WMF file");
     return false;
   }
-  int32_t natural_w = 0;
-  int32_t natural_h = 0;
-  if (!qel::cli::NaturalSize(*module, input, probe, &natural_w, &natural_h, &reason)) {
+  // A plain WMF's size comes from a rendering at the reference resolution: that rendering is kept,
+  // and is the picture when the client takes the size as it is.
+  Picture picture;
+  qel::cli::PixelSize natural;
+  if (qel::cli::SizeNeedsRendering(probe)) {
+    if (!qel::cli::RenderMetafile(*module, input, probe, Resolution{}, qel::cli::Rgba{}, &picture, &reason)) {
+      SetError(error, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, reason);
+      return false;
+    }
+    natural = {picture.width, picture.height};
+  } else if (!qel::cli::NaturalSize(*module, input, probe, &natural.width, &natural.height, &reason)) {
     SetError(error, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, reason);
     return false;
   }
-  int wanted_w = natural_w;
-  int wanted_h = natural_h;
+  int wanted_w = natural.width;
+  int wanted_h = natural.height;
   if (context->size_func != nullptr) context->size_func(&wanted_w, &wanted_h, context->user_data);
   if (wanted_w <= 0 || wanted_h <= 0) return true;  // the client wanted the size only
-  Resolution resolution;
-  if (wanted_w != natural_w || wanted_h != natural_h) {
-    resolution.width = wanted_w;
-    resolution.height = wanted_h;
-  }
-  Picture picture;
-  if (!qel::cli::RenderMetafile(*module, input, probe, resolution, qel::cli::Rgba{}, &picture, &reason)) {
-    SetError(error, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, reason);
-    return false;
+  if (picture.pixels.empty() || wanted_w != natural.width || wanted_h != natural.height) {
+    Resolution resolution;
+    if (wanted_w != natural.width || wanted_h != natural.height) {
+      resolution.width = wanted_w;
+      resolution.height = wanted_h;
+    }
+    picture = Picture{};
+    if (!qel::cli::RenderMetafile(*module, input, probe, resolution, qel::cli::Rgba{}, &picture, &reason, &natural)) {
+      SetError(error, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, reason);
+      return false;
+    }
   }
   GdkPixbuf* pixbuf =
       gdk_pixbuf_new(GDK_COLORSPACE_RGB, picture.channels == 4, 8, picture.width, picture.height);
