@@ -325,7 +325,7 @@ bool DrawText(Dc& dc, int x, int y, UINT options, const RECT* rect, const char16
   // TA_BOTTOM lands a pixel along the run, where the cosine leaves a tiny negative remainder).
   const UINT vertical = dc.state.text_align & TA_BASELINE;
   if (vertical != TA_BASELINE) {
-    // Upright GM_COMPATIBLE text keeps the ascent (descent) in whole logical units: the device
+    // GM_COMPATIBLE text keeps the ascent (descent) in whole logical units, turned or not: the device
     // metric goes to logical, is rounded, and comes back as a signed device distance that is
     // rounded again (measured under Wine over faces, heights, scales 0.5 to 3 and flipped y: Arial's
     // 16-pixel ascent at 1.5 puts TA_TOP text 17 pixels down, 16 / 1.5 -> 11 -> 16.5 -> 17, but
@@ -333,7 +333,7 @@ bool DrawText(Dc& dc, int x, int y, UINT options, const RECT* rect, const char16
     const double metric = vertical == TA_BOTTOM ? tm.tmDescent : tm.tmAscent;
     double whole = metric;
     const double up = frame.UpScale();
-    if (compatible && upright && up > 0) {
+    if (compatible && up > 0) {
       const double sign = frame.matrix().m22 < 0 ? -1 : 1;
       whole = std::fabs(static_cast<double>(Round(Round(metric / up) * up * sign)));
     }
