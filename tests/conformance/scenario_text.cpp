@@ -684,9 +684,55 @@ void AddEmfTextPlacement(std::vector<Scenario>& out) {
   }
 }
 
+// Text in the default OPAQUE background mode under a playback scale: the background box of the
+// cell is where a shape of the same colour underneath shows whether a row more or less is painted.
+void AddEmfOpaqueCells(std::vector<Scenario>& out) {
+  struct FaceCase {
+    const char* tag;
+    const char* face;
+    int32_t height, weight;
+  };
+  static const FaceCase kFaces[] = {{"carlito_bold_10", "Carlito", -10, 700}, {"arial_12", "Arial", -12, 400}};
+  static const struct {
+    const char* tag;
+    uint32_t align;
+  } kAligns[] = {{"top", TA_TOP}, {"baseline", TA_BASELINE}, {"bottom", TA_BOTTOM}};
+  constexpr int32_t kW = 60, kH = 20;  // frame size in reference pixels
+  for (const FaceCase& f : kFaces) {
+    for (const int permille : {750, 1295, 1300, 2700}) {
+      const double scale = permille / 1000.0;
+      for (const auto& a : kAligns) {
+        Scenario s;
+        s.name = std::string("emf_text_opaque_cell_") + f.tag + "_" + a.tag + "_" + std::to_string(permille);
+        const int32_t w = static_cast<int32_t>(kW * scale + 0.5), h = static_cast<int32_t>(kH * scale + 0.5);
+        s.canvas = Rgb24(w + 2, h + 2);
+        s.play_rect = RECT{1, 1, 1 + w, 1 + h};
+        s.emf = [f, a] {
+          const RECTL frame{13, 6, 13 + kW * 27100 / 1024, 6 + kH * 20300 / 768};
+          test::EmfWriter e(frame, RECTL{0, 0, 0, 0});
+          test::EmfWriter::Font font;
+          font.height = f.height;
+          font.weight = f.weight;
+          font.face = f.face;
+          font.quality = kNonAntialiasedQuality;
+          e.SetTextColor(kBlue).SetBkColor(kOrange).SetBkMode(OPAQUE);
+          e.ExtCreateFontIndirectW(1, font).Select(1).SetTextAlign(a.align);
+          const int32_t y = a.align == TA_TOP ? 3 : a.align == TA_BASELINE ? 12 : 17;
+          e.ExtTextOutW(2, y, 0, RECTL{0, 0, -1, -1}, "Wg|", {});
+          e.SelectStock(SYSTEM_FONT);
+          e.Delete(1);
+          return e.Finish();
+        };
+        out.push_back(std::move(s));
+      }
+    }
+  }
+}
+
 void AddTextScenarios(std::vector<Scenario>& out) {
   AddMoreDirect(out);
   AddEmfTextPlacement(out);
+  AddEmfOpaqueCells(out);
   AddEmfRecords(out);
   AddWmfText(out);
 
