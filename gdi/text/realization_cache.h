@@ -2,10 +2,13 @@
 // looked up by everything a realisation depends on. Never realises anything itself.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <list>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <new>
 #include <utility>
 
@@ -44,8 +47,11 @@ struct RealizationKey {
   }
 };
 
-// Most recently used first, at most kMaxRealizedFonts; a realisation pushed out lives on while some
-// caller still holds it. Thread-safe.
+// At most kMaxRealizedFonts, the least recently used pushed out first; a realisation pushed out lives
+// on while some caller still holds it. Thread-safe. Lookups of a font already realised are by far
+// the most calls (each text record of each decoding thread asks): they share the lock and only stamp
+// the entry they find, so decoding threads never queue behind one another's lookups; a new
+// realisation or Clear takes it alone.
 template <class Font>
 class RealizationCache {
  public:
@@ -59,11 +65,11 @@ class RealizationCache {
 
   // The realisation kept under key, now the most recently used; null when there is none.
   std::shared_ptr<Font> Find(const RealizationKey& key) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-      if (it->first == key) {
-        entries_.splice(entries_.begin(), entries_, it);
-        return it->second;
+    std::shared_lock<std::shared_mutex> lock(mutex_);
+    for (Entry& entry : entries_) {
+      if (entry.key == key) {
+        entry.used.store(clock_.fetch_add(1, std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        return entry.font;
       }
     }
     return nullptr;
@@ -72,27 +78,45 @@ class RealizationCache {
   // Keeps font under key and returns it; when another thread realised the same font meanwhile,
   // returns that one instead, so each font's glyphs are cached once.
   std::shared_ptr<Font> Keep(const RealizationKey& key, std::shared_ptr<Font> font) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (const auto& entry : entries_) {
-      if (entry.first == key) return entry.second;
+    std::shared_ptr<Font> evicted;  // dies after the lock, as Clear's do
+    std::unique_lock<std::shared_mutex> lock(mutex_);
+    for (const Entry& entry : entries_) {
+      if (entry.key == key) return entry.font;
     }
-    entries_.emplace_front(key, font);
-    while (entries_.size() > kMaxRealizedFonts) entries_.pop_back();
+    if (entries_.size() >= kMaxRealizedFonts) {
+      auto oldest = entries_.begin();
+      for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+        if (it->used.load(std::memory_order_relaxed) < oldest->used.load(std::memory_order_relaxed)) oldest = it;
+      }
+      evicted = std::move(oldest->font);
+      entries_.erase(oldest);
+    }
+    entries_.emplace_front(key, font, clock_.fetch_add(1, std::memory_order_relaxed) + 1);
+    lock.unlock();
     return font;
   }
 
   // Drops every realisation; they die outside the lock (each closes its face under FreeType's own).
   void Clear() noexcept {
-    std::list<std::pair<RealizationKey, std::shared_ptr<Font>>> dropped;
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::list<Entry> dropped;
+    std::unique_lock<std::shared_mutex> lock(mutex_);
     dropped.swap(entries_);
+    lock.unlock();
   }
 
  private:
+  struct Entry {
+    Entry(const RealizationKey& k, std::shared_ptr<Font> f, uint64_t stamp) : key(k), font(std::move(f)), used(stamp) {}
+    RealizationKey key;
+    std::shared_ptr<Font> font;
+    std::atomic<uint64_t> used;  // clock_ at the last lookup that found it
+  };
+
   RealizationCache() = default;
 
-  std::mutex mutex_;
-  std::list<std::pair<RealizationKey, std::shared_ptr<Font>>> entries_;
+  std::shared_mutex mutex_;
+  std::list<Entry> entries_;
+  std::atomic<uint64_t> clock_{0};
 };
 
 }  // namespace qel::gdi::text
