@@ -745,13 +745,36 @@ BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) noexcept 
   const int64_t small = std::min(std::llabs(int64_t{r.right} - r.left), std::llabs(int64_t{r.bottom} - r.top));
   if (dc.state.graphics_mode == GM_ADVANCED && (small == 1 || small == 2))
     return Rectangle(hdc, left, top, right, bottom);
+  // The curve is a RoundRect's whose corner is the box's logical size mapped like a vector (the device
+  // distance of the rounded origin and the rounded far corner), so under a fractional mapping it can
+  // come out a pixel narrower or shorter than the rounded box, leaving a one-pixel flat run at the
+  // ends of that axis (Wine: 296 of 300 random scaled and offset boxes, the rest its own strays on
+  // thin boxes). In doubles: the box comes from a file and may span the whole LONG range.
+  const int64_t box_w = std::llabs(int64_t{r.right} - r.left), box_h = std::llabs(int64_t{r.bottom} - r.top);
+  double ox = 0, oy = 0, fx = 0, fy = 0;
+  TransformPoint(m, 0, 0, &ox, &oy);
+  TransformPoint(m, static_cast<double>(right) - left, static_cast<double>(bottom) - top, &fx, &fy);
+  const int64_t corner_w = std::min<int64_t>(std::llabs(int64_t{RoundToDevice(fx)} - RoundToDevice(ox)), box_w);
+  const int64_t corner_h = std::min<int64_t>(std::llabs(int64_t{RoundToDevice(fy)} - RoundToDevice(oy)), box_h);
+  // Huge boxes keep the box's own curve: the corner walk is not clipped to what shows, and a pixel's
+  // flat run is nothing at that size.
+  const bool cornered = (corner_w != box_w || corner_h != box_h) && corner_w >= 3 && corner_h >= 3 &&
+                        corner_w + corner_h <= kMaxRoundCornerExtent;
   if (pen.null || pen.device_width <= 1) {
-    EllipseDevice(t.surface, t.clip_view, r, pen.null ? nullptr : &pen.pen, brush.fill, dc.state.rop2);
+    if (cornered)
+      RoundRectDevice(t.surface, t.clip_view, r, static_cast<int32_t>(corner_w), static_cast<int32_t>(corner_h),
+                      pen.null ? nullptr : &pen.pen, brush.fill, dc.state.rop2);
+    else
+      EllipseDevice(t.surface, t.clip_view, r, pen.null ? nullptr : &pen.pen, brush.fill, dc.state.rop2);
     return TRUE;
   }
   // A wide PS_INSIDEFRAME outline stays inside the box in both graphics modes (probed).
-  EllipseWideDevice(t.surface, t.clip_view, pen.inside_frame ? InsideFrame(r, pen.device_width) : r,
-                    pen.Wide(dc.state.rop2), brush.fill, dc.state.rop2);
+  const RECT framed = pen.inside_frame ? InsideFrame(r, pen.device_width) : r;
+  if (cornered)
+    RoundRectWideDevice(t.surface, t.clip_view, framed, static_cast<int32_t>(corner_w), static_cast<int32_t>(corner_h),
+                        pen.Wide(dc.state.rop2), brush.fill, dc.state.rop2);
+  else
+    EllipseWideDevice(t.surface, t.clip_view, framed, pen.Wide(dc.state.rop2), brush.fill, dc.state.rop2);
   return TRUE;
 }
 

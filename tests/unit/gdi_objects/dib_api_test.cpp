@@ -448,6 +448,62 @@ TEST(AdvancedMode, SmallEllipsesAndRoundRectsFollowTheMeasuredRules) {
   EXPECT_NE(AdvancedShape([](HDC dc) { RoundRect(dc, 5, 5, 20, 15, 6, 6); }), wide);
 }
 
+// An Ellipse's curve under a fractional world transform follows its logical size mapped as a vector,
+// not the rounded device box: the same device box drawn from another logical box can differ.
+TEST(AdvancedMode, FractionalEllipsesCurveAsTheirMappedSize) {
+  struct Case {
+    XFORM xf;
+    int l, t, r, b;
+    const char* rows;  // Wine's, null pen and black brush: "y:first-last" per inked row
+  };
+  const Case kCases[] = {
+      // Device box 18,13-37,23 with a 19 x 9 curve: the end columns are two pixels tall.
+      {{1.19739997f, 0, 0, 0.453599989f, 5.72399998f, 9.85900021f}, 10, 8, 26, 28,
+       "13:23-31 14:21-33 15:19-35 16:18-36 17:18-36 18:18-36 19:18-36 20:19-35 21:21-33 22:23-31"},
+      // Device box 17,26-23,49 with a 5 x 23 curve: the end rows are two pixels wide.
+      {{0.326299995f, 0, 0, 1.18719995f, 14.7679996f, 12.5209999f}, 7, 11, 24, 31,
+       "26:19-20 27:18-21 28:18-21 29:18-21 30:18-21 31:17-22 32:17-22 33:17-22 34:17-22 35:17-22 36:17-22 "
+       "37:17-22 38:17-22 39:17-22 40:17-22 41:17-22 42:17-22 43:17-22 44:18-21 45:18-21 46:18-21 47:18-21 "
+       "48:19-20"},
+      // Two logical boxes onto the same device box 20,29-41,80: 34 units wide map to a 20-pixel curve
+      // from 16, the full 21 from 0.
+      {{0.607900023f, 0, 0, 1.04750001f, 10.5080004f, 12.4870005f}, 16, 16, 50, 64,
+       "29:28-32 30:27-33 31:26-34 32:25-35 33:24-36 34:24-36 35:23-37 36:23-37 37:23-37 38:22-38 39:22-38 "
+       "40:22-38 41:21-39 42:21-39 43:21-39 44:21-39 45:21-39 46:21-39 47:20-40 48:20-40 49:20-40 50:20-40 "
+       "51:20-40 52:20-40 53:20-40 54:20-40 55:20-40 56:20-40 57:20-40 58:20-40 59:20-40 60:20-40 61:20-40 "
+       "62:21-39 63:21-39 64:21-39 65:21-39 66:21-39 67:21-39 68:22-38 69:22-38 70:22-38 71:23-37 72:23-37 "
+       "73:23-37 74:24-36 75:24-36 76:25-35 77:26-34 78:27-33 79:28-32"},
+      {{0.607900023f, 0, 0, 1.04750001f, 20.2339993f, 29.2469997f}, 0, 0, 34, 48, nullptr},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.l << "," << c.t << "," << c.r << "," << c.b << " offset " << c.xf.eDx);
+    Canvas canvas(120, 120);
+    SetGraphicsMode(canvas.dc(), GM_ADVANCED);
+    ASSERT_TRUE(SetWorldTransform(canvas.dc(), &c.xf));
+    SelectObject(canvas.dc(), GetStockObject(NULL_PEN));
+    SelectObject(canvas.dc(), GetStockObject(BLACK_BRUSH));
+    ASSERT_TRUE(Ellipse(canvas.dc(), c.l, c.t, c.r, c.b));
+    std::string rows;
+    for (int y = 0; y < 120; ++y) {
+      int first = -1, last = -1;
+      for (int x = 0; x < 120; ++x)
+        if (canvas.At(x, y) == 0) {
+          if (first < 0) first = x;
+          last = x;
+        }
+      if (first < 0) continue;
+      if (!rows.empty()) rows += ' ';
+      rows += std::to_string(y) + ':' + std::to_string(first) + '-' + std::to_string(last);
+    }
+    if (c.rows != nullptr) {
+      EXPECT_EQ(rows, c.rows);
+    } else {
+      // Wine: the plain 21-pixel curve, one pixel narrower on the top row than the 20-pixel one.
+      EXPECT_EQ(rows.substr(0, rows.find(' ')), "29:29-31");
+    }
+  }
+}
+
 TEST(Mapping, ComposedTransformRoundsWithFloatCoefficients) {
   struct Case {
     int mode;
