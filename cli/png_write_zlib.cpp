@@ -132,13 +132,27 @@ struct PngRowEncoder::State {
   std::vector<uint8_t> trial;  // the adaptive choice's candidates
   std::vector<uint8_t> band;   // filtered rows not yet handed to deflate
   std::deque<std::future<Band>> running;
-  std::vector<Band> done;
+  std::vector<uint8_t>* png = nullptr;
+  bool first_written = false;
   uLong adler = 1;
 
-  bool Collect(Band finished) {
-    if (!finished.ok || finished.deflated.size() > 0x7FFFFFFFu) return false;
+  // Writes a finished band out as an IDAT of its own (decoders join them) the moment it is done, in
+  // order, so that no second copy of the compressed picture is held: the zlib header opens the
+  // first, the checksum closes the last.
+  bool Collect(Band finished, bool last) {
+    if (!finished.ok) return false;
     adler = adler32_combine(adler, finished.adler, static_cast<z_off_t>(finished.raw_size));
-    done.push_back(std::move(finished));
+    std::vector<uint8_t>& out = finished.deflated;
+    if (!first_written) {
+      // The header's FLEVEL is a hint only; it names the level's class as zlib would.
+      const int level = settings.level;
+      const uint8_t flg = level <= 1 ? 0x01 : level <= 5 ? 0x5E : level == 6 ? 0x9C : 0xDA;
+      out.insert(out.begin(), {uint8_t{0x78}, flg});
+      first_written = true;
+    }
+    if (last) Put32(&out, static_cast<uint32_t>(adler));
+    if (out.size() > 0x7FFFFFFFu) return false;
+    if (!out.empty()) Chunk(png, "IDAT", out.data(), out.size());
     return true;
   }
 
@@ -151,7 +165,7 @@ struct PngRowEncoder::State {
     const int strategy = settings.strategy;
     if (settings.threads > 1 && !last) {
       while (running.size() >= settings.threads - 1) {
-        if (!Collect(running.front().get())) return false;
+        if (!Collect(running.front().get(), false)) return false;
         running.pop_front();
       }
       try {
@@ -162,10 +176,10 @@ struct PngRowEncoder::State {
       }
     }
     while (!running.empty()) {
-      if (!Collect(running.front().get())) return false;
+      if (!Collect(running.front().get(), false)) return false;
       running.pop_front();
     }
-    return Collect(Deflate(std::move(raw), level, strategy, last));
+    return Collect(Deflate(std::move(raw), level, strategy, last), last);
   }
 
   // A band holds band_bytes and the row that crossed it, never more than the picture's rows.
@@ -200,6 +214,7 @@ bool PngRowEncoder::Begin(const Picture& shape, std::string* error) {
   shape_ = shape;
   png_->clear();
   State& s = *state_;
+  s.png = png_;
   if (shape.width <= 0 || shape.height <= 0 || (shape.channels != 3 && shape.channels != 4) ||
       static_cast<uint64_t>(shape.width) * static_cast<uint64_t>(shape.channels) > 0x7FFFFFF0u) {
     s.failed = true;
@@ -282,26 +297,7 @@ bool PngRowEncoder::Finish(std::string* error) {
     *error = "cannot encode the PNG";
     return false;
   }
-  // The zlib header's FLEVEL is a hint only; it names the level's class as zlib would.
-  const int level = s.settings.level;
-  const uint8_t flg = level <= 1 ? 0x01 : level <= 5 ? 0x5E : level == 6 ? 0x9C : 0xDA;
-  // Each band is an IDAT of its own (decoders join them); the zlib header opens the first, the
-  // checksum closes the last.
-  std::vector<uint8_t>& head = s.done.front().deflated;
-  head.insert(head.begin(), {uint8_t{0x78}, flg});
-  Put32(&s.done.back().deflated, static_cast<uint32_t>(s.adler));
-  size_t total = 0;
-  for (const Band& b : s.done) total += b.deflated.size() + 12;
-  png_->reserve(png_->size() + total + 12);
-  for (const Band& b : s.done) {
-    if (b.deflated.size() > 0x7FFFFFFFu) {
-      *error = "cannot encode the PNG";
-      return false;
-    }
-    Chunk(png_, "IDAT", b.deflated.data(), b.deflated.size());
-  }
   Chunk(png_, "IEND", nullptr, 0);
-  s.done.clear();
   return true;
 }
 
