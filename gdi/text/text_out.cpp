@@ -329,13 +329,22 @@ bool DrawText(Dc& dc, int x, int y, UINT options, const RECT* rect, const char16
     // metric goes to logical, is rounded, and comes back as a signed device distance that is
     // rounded again (measured under Wine over faces, heights, scales 0.5 to 3 and flipped y: Arial's
     // 16-pixel ascent at 1.5 puts TA_TOP text 17 pixels down, 16 / 1.5 -> 11 -> 16.5 -> 17, but
-    // 16 under a flipped y axis, where the half rounds towards the baseline).
+    // 16 under a flipped y axis, where the half rounds towards the baseline). The logical distance
+    // reaches the device as a point does, offset included, like a width (measured under Wine:
+    // Times New Roman -21 under a 1.55 page scale with the window origin at 0,-15 puts TA_TOP text
+    // a pixel lower than the distance scaled alone, as the reduced WMF charts draw). TA_BOTTOM's
+    // descent is mapped as the same downward distance, then taken back up.
     const double metric = vertical == TA_BOTTOM ? tm.tmDescent : tm.tmAscent;
     double whole = metric;
     const double up = frame.UpScale();
     if (compatible && up > 0) {
-      const double sign = frame.matrix().m22 < 0 ? -1 : 1;
-      whole = std::fabs(static_cast<double>(Round(Round(metric / up) * up * sign)));
+      const double logical = static_cast<double>(Round(metric / up));
+      if (frame.PointMapped()) {
+        whole = std::fabs(frame.Across(-logical));
+      } else {
+        const double sign = frame.matrix().m22 < 0 ? -1 : 1;
+        whole = std::fabs(static_cast<double>(Round(logical * up * sign)));
+      }
     }
     const double d = vertical == TA_BOTTOM ? -whole : whole;
     const Matrix& mt = frame.matrix();

@@ -788,13 +788,16 @@ void AddTextScenarios(std::vector<Scenario>& out) {
 
   // TA_TOP and TA_BOTTOM text under a page scale: the offset from the reference point to the
   // baseline goes through whole logical units, so it lands half a pixel off the device metric and
-  // the half rounds one way under an upright y axis and the other under a flipped one.
+  // the half rounds one way under an upright y axis and the other under a flipped one. That
+  // distance reaches the device as a point does, so a window origin's fraction of a pixel moves
+  // the rounding too (the _origin rows, reduced from WMF charts drawn under ScaleViewportExt).
   struct ScaledAlignCase {
     const char* name;
     const char* face;  // "" for the stock System font
     LONG height;       // logical
     int window_y, viewport_y;
     UINT align;
+    int window_org_y = 0;
   };
   static const ScaledAlignCase kScaledAlign[] = {
       {"text_scaled_top_arial_1_5", "Arial", -12, 2, 3, TA_LEFT | TA_TOP},
@@ -804,6 +807,10 @@ void AddTextScenarios(std::vector<Scenario>& out) {
       {"text_scaled_top_mono_2_5", "Liberation Mono", -12, 2, 5, TA_LEFT | TA_TOP},
       {"text_scaled_top_system_1_5", "", 0, 2, 3, TA_LEFT | TA_TOP},
       {"text_scaled_bottom_system_flip_2_3", "", 0, 3, -7, TA_LEFT | TA_BOTTOM},
+      {"text_scaled_top_times_origin_1_55", "Times New Roman", -21, 430, 667, TA_LEFT | TA_TOP, -15},
+      {"text_scaled_bottom_times_origin_1_63", "Times New Roman", -21, 430, 700, TA_LEFT | TA_BOTTOM, -11},
+      {"text_scaled_top_arial_flip_origin_2_09", "Arial", -16, 430, -900, TA_LEFT | TA_TOP, -15},
+      {"text_scaled_bottom_arial_flip_origin_2_48", "Arial", -16, 430, -1066, TA_LEFT | TA_BOTTOM, -3},
   };
   for (const ScaledAlignCase& c : kScaledAlign) {
     Scenario s;
@@ -811,6 +818,7 @@ void AddTextScenarios(std::vector<Scenario>& out) {
     s.canvas = Rgb24(120, 96);
     s.draw = [c](HDC dc, Log& log) {
       SetMapMode(dc, MM_ANISOTROPIC);
+      SetWindowOrgEx(dc, 0, c.window_org_y, nullptr);
       SetWindowExtEx(dc, 1, c.window_y, nullptr);
       SetViewportExtEx(dc, 1, c.viewport_y, nullptr);
       SetViewportOrgEx(dc, 0, c.viewport_y < 0 ? 96 : 0, nullptr);
@@ -823,7 +831,7 @@ void AddTextScenarios(std::vector<Scenario>& out) {
       SetTextAlign(dc, c.align);
       // The reference point sits at device row 48 on both axes' orientations.
       const int scale = c.viewport_y < 0 ? -c.viewport_y : c.viewport_y;
-      const int y = 48 * c.window_y / scale;
+      const int y = 48 * c.window_y / scale + c.window_org_y;
       static const WCHAR kText[] = {'H', 'g', '|', 'E'};
       // One glyph of the raster font: its advances under a page scale are another matter.
       log.Add("TextOutW", TextOutW(dc, 4, y, kText, c.face[0] != 0 ? 4 : 1));
