@@ -356,14 +356,25 @@ std::shared_ptr<FtFont> FtFont::Make(const FontRequest& request) {
   if (!std::isfinite(x_stretch) || x_stretch * glyph_em >= kMaxPixelsPerEm) x_stretch = 1;
 
   TEXTMETRICW& tm = font->tm_;
-  tm.tmAscent = scaled(win_ascent);
-  tm.tmDescent = scaled(win_descent);
-  tm.tmHeight = tm.tmAscent + tm.tmDescent;
+  // The cell's vertical figures are rounded at the em the glyphs are hinted at, then taken to the
+  // device by the vertical scale over the em's and rounded again (probed: Arial -12 under a 30
+  // degree world turn keeps its em-pixel ascent 11 and descent 3, 10 and 3 on the device, 9 and 3
+  // logical; Arial -20 under 0.667 x 0.333 has 18 + 4 em pixels, 6 + 1 device rows, height 21).
+  // Where both scales agree this is the figure at the em itself.
+  const double to_device = glyph_scale > 0 ? metric_scale / glyph_scale : 0;
+  auto vertical = [&](LONG em_pixels) {
+    const double v = static_cast<double>(em_pixels) * to_device;
+    return std::isfinite(v) && std::fabs(v) < 2147483647.0 ? (v < 0 ? -RoundHalfUp(-v) : RoundHalfUp(v)) : LONG{0};
+  };
+  const LONG em_ascent = scaled_glyph(win_ascent), em_descent = scaled_glyph(win_descent);
+  tm.tmAscent = vertical(em_ascent);
+  tm.tmDescent = vertical(em_descent);
+  tm.tmHeight = vertical(em_ascent + em_descent);
   // The leading inside the cell is what the cell holds beyond the em.
   // Faces whose Windows ascent and descent fall short of the em (Webdings) report it negative.
-  tm.tmInternalLeading = scaled(win_ascent + win_descent - upem);
+  tm.tmInternalLeading = vertical(scaled_glyph(win_ascent + win_descent - upem));
   double line_gap = hhea ? hhea->Line_Gap - ((win_ascent + win_descent) - (hhea->Ascender - hhea->Descender)) : 0;
-  tm.tmExternalLeading = std::max<LONG>(0, scaled(line_gap));
+  tm.tmExternalLeading = std::max<LONG>(0, vertical(scaled_glyph(line_gap)));
   // The cell's average and widest widths in em pixels; the device figures follow with the glyph
   // matrix below.
   const double em_ave = em_width >= 1 && x_stretch != 1 ? em_width : natural_avg;

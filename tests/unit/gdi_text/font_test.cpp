@@ -7,6 +7,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -223,6 +224,37 @@ TEST(FontMetrics, CellWidthsUnderAStretchingWorldTransform) {
     EXPECT_EQ(tm.tmAscent, c.ascent);
     EXPECT_EQ(tm.tmAveCharWidth, c.average);
     EXPECT_EQ(tm.tmMaxCharWidth, c.maximum);
+  }
+}
+
+// Wine's figures (a GetTextMetricsW probe, one mapping per process) under a GM_ADVANCED world
+// transform that turns or scales unevenly: the cell's heights are rounded at the glyphs' em, taken
+// to the device by the vertical scale and rounded again before they come back to logical units.
+TEST(FontMetrics, CellHeightsUnderATurningOrUnevenWorldTransform) {
+  REQUIRE_FAMILY("Liberation Sans");
+  struct Case {
+    double degrees, sx, sy;
+    LONG height, tm_height, ascent, descent, internal;
+  };
+  const Case kCases[] = {
+      {30, 1, 1, -12, 10, 9, 3, 1},    {45, 1, 1, -12, 7, 6, 1, 1},      {60, 1, 1, -40, 11, 9, 2, 2},
+      {30, 1, 1, -100, 84, 68, 16, 9}, {0, 0.667, 0.333, -20, 21, 18, 3, 3}, {0, 2, 2, -18, 21, 17, 4, 2},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << "height " << c.height << " turn " << c.degrees << " scale " << c.sx << " x "
+                                    << c.sy);
+    TextDc dc(Logfont(u"Arial", c.height));
+    const double r = c.degrees * 3.14159265358979323846 / 180;
+    const XFORM xform{static_cast<FLOAT>(c.sx * std::cos(r)), static_cast<FLOAT>(c.sx * std::sin(r)),
+                      static_cast<FLOAT>(-c.sy * std::sin(r)), static_cast<FLOAT>(c.sy * std::cos(r)), 0, 0};
+    ASSERT_EQ(SetGraphicsMode(dc.hdc(), GM_ADVANCED), GM_COMPATIBLE);
+    ASSERT_TRUE(SetWorldTransform(dc.hdc(), &xform));
+    TEXTMETRICW tm{};
+    ASSERT_TRUE(GetTextMetricsW(dc.hdc(), &tm));
+    EXPECT_EQ(tm.tmHeight, c.tm_height);
+    EXPECT_EQ(tm.tmAscent, c.ascent);
+    EXPECT_EQ(tm.tmDescent, c.descent);
+    EXPECT_EQ(tm.tmInternalLeading, c.internal);
   }
 }
 
