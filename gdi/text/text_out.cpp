@@ -324,28 +324,26 @@ bool DrawText(Dc& dc, int x, int y, UINT options, const RECT* rect, const char16
   // takes it from the escapement's sine and cosine and floors each part (measured: at 90 degrees
   // TA_BOTTOM lands a pixel along the run, where the cosine leaves a tiny negative remainder).
   const UINT vertical = dc.state.text_align & TA_BASELINE;
-  if (vertical != TA_BASELINE) {
-    // GM_COMPATIBLE text keeps the ascent (descent) in whole logical units, turned or not: the device
-    // metric goes to logical, is rounded, and comes back as a signed device distance that is
-    // rounded again (measured under Wine over faces, heights, scales 0.5 to 3 and flipped y: Arial's
-    // 16-pixel ascent at 1.5 puts TA_TOP text 17 pixels down, 16 / 1.5 -> 11 -> 16.5 -> 17, but
-    // 16 under a flipped y axis, where the half rounds towards the baseline). The logical distance
-    // reaches the device as a point does, offset included, like a width (measured under Wine:
-    // Times New Roman -21 under a 1.55 page scale with the window origin at 0,-15 puts TA_TOP text
-    // a pixel lower than the distance scaled alone, as the reduced WMF charts draw). TA_BOTTOM's
-    // descent is mapped as the same downward distance, then taken back up.
-    const double metric = vertical == TA_BOTTOM ? tm.tmDescent : tm.tmAscent;
-    double whole = metric;
+  // GM_COMPATIBLE text keeps the ascent (descent) in whole logical units, turned or not: the device
+  // metric goes to logical, is rounded, and comes back as a signed device distance that is
+  // rounded again (measured under Wine over faces, heights, scales 0.5 to 3 and flipped y: Arial's
+  // 16-pixel ascent at 1.5 puts TA_TOP text 17 pixels down, 16 / 1.5 -> 11 -> 16.5 -> 17, but
+  // 16 under a flipped y axis, where the half rounds towards the baseline). The logical distance
+  // reaches the device as a point does, offset included, like a width (measured under Wine:
+  // Times New Roman -21 under a 1.55 page scale with the window origin at 0,-15 puts TA_TOP text
+  // a pixel lower than the distance scaled alone, as the reduced WMF charts draw). TA_BOTTOM's
+  // descent is mapped as the same downward distance, then taken back up.
+  auto whole_units = [&](double metric) -> double {
     const double up = frame.UpScale();
-    if (compatible && up > 0) {
-      const double logical = static_cast<double>(Round(metric / up));
-      if (frame.PointMapped()) {
-        whole = std::fabs(frame.Across(-logical));
-      } else {
-        const double sign = frame.matrix().m22 < 0 ? -1 : 1;
-        whole = std::fabs(static_cast<double>(Round(logical * up * sign)));
-      }
-    }
+    if (!compatible || !(up > 0)) return metric;
+    const double logical = static_cast<double>(Round(metric / up));
+    if (frame.PointMapped()) return std::fabs(frame.Across(-logical));
+    const double sign = frame.matrix().m22 < 0 ? -1 : 1;
+    return std::fabs(static_cast<double>(Round(logical * up * sign)));
+  };
+  if (vertical != TA_BASELINE) {
+    const double metric = vertical == TA_BOTTOM ? tm.tmDescent : tm.tmAscent;
+    const double whole = whole_units(metric);
     const double d = vertical == TA_BOTTOM ? -whole : whole;
     const Matrix& mt = frame.matrix();
     if (!compatible && (mt.m12 != 0 || mt.m21 != 0) && (!dc.state.font || dc.state.font->logfont.lfEscapement == 0)) {
@@ -397,9 +395,22 @@ bool DrawText(Dc& dc, int x, int y, UINT options, const RECT* rect, const char16
   // gets the box of its horizontal extent, and text running left or straight down none).
   if (dc.state.bk_mode == OPAQUE && !clip.IsEmpty()) {
     const LONG left = Round(start.x), right = Round(start.x + width.x);
-    const LONG top = Round(start.y) - tm.tmAscent;
+    LONG top = Round(start.y) - tm.tmAscent, height = tm.tmHeight;
+    if (upright && (tm.tmPitchAndFamily & TMPF_TRUETYPE)) {
+      // Upright outline text's cell reaches the ascent and descent the alignment moves the glyphs
+      // by, in whole logical units, from the reference point's own pixel row: a TA_TOP cell starts
+      // on it, a TA_BOTTOM one ends above it (measured under Wine over four faces, heights -10 to
+      // -20, playback scales 0.5 to 3.3 and a flipped y: in every case the cell's ascent is the
+      // TA_TOP offset and its descent the TA_BOTTOM one; Arial -12 at 2.7 gets 30 + 8 rows where
+      // the device metrics say 29 + 7). A raster font keeps its own cell (measured: the System
+      // font in a played WMF).
+      const LONG ascent = Round(whole_units(tm.tmAscent)), descent = Round(whole_units(tm.tmDescent));
+      height = ascent + descent;
+      const LONG row = Round(oy);
+      top = vertical == TA_TOP ? row : vertical == TA_BOTTOM ? row - height : row - ascent;
+    }
     if (left < right) {
-      const RECT cell{left, top, right, top + tm.tmHeight};
+      const RECT cell{left, top, right, top + height};
       BrushFill fill{};
       fill.kind = BrushFill::Kind::kSolid;
       fill.solid = bk_pixel;
