@@ -140,6 +140,13 @@ void ResetScreenMetrics() noexcept {
 // page scale of 3/10, logical 5 maps to 2 and -5 to -2, since 0.3f is a little above 0.3).
 Matrix Dc::WorldToDevice() const { return FromXform(ToXform(Multiply(state.world, state.page.ToMatrix()))); }
 
+void Dc::MappingChanged() {
+  const Matrix m = WorldToDevice();
+  if (m.m11 != pen_mapping.m11 || m.m12 != pen_mapping.m12 || m.m21 != pen_mapping.m21 ||
+      m.m22 != pen_mapping.m22)
+    pen_mapping = m;
+}
+
 bool Dc::Surface(DibSurface* surface) const {
   if (!state.bitmap || !state.bitmap->bits) return false;
   *surface = state.bitmap->Surface();
@@ -169,6 +176,7 @@ HGDIOBJ SelectIntoState(Dc& dc, const std::shared_ptr<GdiObject>& obj) {
     case OBJ_EXTPEN:
       old = dc.state.pen;
       dc.state.pen = std::static_pointer_cast<Pen>(obj);
+      dc.MeasurePenMapping();
       break;
     case OBJ_BRUSH:
       old = dc.state.brush;
@@ -209,6 +217,7 @@ void ReleaseSelections(Dc& dc) {
   t.ReleaseLocked(dc.state.bitmap.get());
   dc.state = DcState();
   dc.saved.clear();
+  dc.MeasurePenMapping();
 }
 
 }  // namespace qel::gdi
@@ -352,6 +361,7 @@ BOOL WINAPI RestoreDC(HDC hdc, int level) noexcept {
   if (old.bitmap && old.bitmap->selected_into == dc.get()) old.bitmap->selected_into = nullptr;
   if (restored.bitmap && !restored.bitmap->stock) restored.bitmap->selected_into = dc.get();
   dc->state = std::move(restored);
+  dc->MeasurePenMapping();
   t.ReleaseLocked(old.pen.get());
   t.ReleaseLocked(old.brush.get());
   t.ReleaseLocked(old.palette.get());
@@ -517,6 +527,7 @@ int WINAPI SetMapMode(HDC hdc, int mode) noexcept {
   QEL_DC_OR(hdc, 0);
   const int old = dc->state.page.map_mode;
   if (!dc->state.page.SetMapMode(mode, dc->metrics)) return 0;
+  dc->MappingChanged();
   return old;
 }
 int WINAPI GetMapMode(HDC hdc) noexcept {
@@ -526,18 +537,23 @@ int WINAPI GetMapMode(HDC hdc) noexcept {
 BOOL WINAPI SetWindowExtEx(HDC hdc, int x, int y, LPSIZE old) noexcept {
   QEL_DC_OR(hdc, FALSE);
   if (old) *old = dc->state.page.window_ext;
-  return dc->state.page.SetWindowExt(x, y, dc->metrics) ? TRUE : FALSE;
+  if (!dc->state.page.SetWindowExt(x, y, dc->metrics)) return FALSE;
+  dc->MappingChanged();
+  return TRUE;
 }
 BOOL WINAPI SetViewportExtEx(HDC hdc, int x, int y, LPSIZE old) noexcept {
   QEL_DC_OR(hdc, FALSE);
   if (old) *old = dc->state.page.viewport_ext;
-  return dc->state.page.SetViewportExt(x, y, dc->metrics) ? TRUE : FALSE;
+  if (!dc->state.page.SetViewportExt(x, y, dc->metrics)) return FALSE;
+  dc->MappingChanged();
+  return TRUE;
 }
 BOOL WINAPI SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT old) noexcept {
   QEL_DC_OR(hdc, FALSE);
   if (old) *old = dc->state.page.window_org;
   dc->state.page.window_org = {x, y};
   dc->state.page.OriginChanged(dc->metrics);
+  dc->MappingChanged();
   return TRUE;
 }
 BOOL WINAPI SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT old) noexcept {
@@ -545,6 +561,7 @@ BOOL WINAPI SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT old) noexcept {
   if (old) *old = dc->state.page.viewport_org;
   dc->state.page.viewport_org = {x, y};
   dc->state.page.OriginChanged(dc->metrics);
+  dc->MappingChanged();
   return TRUE;
 }
 BOOL WINAPI OffsetWindowOrgEx(HDC hdc, int x, int y, LPPOINT old) noexcept {
@@ -554,6 +571,7 @@ BOOL WINAPI OffsetWindowOrgEx(HDC hdc, int x, int y, LPPOINT old) noexcept {
   o = {static_cast<LONG>(static_cast<uint32_t>(o.x) + static_cast<uint32_t>(x)),
        static_cast<LONG>(static_cast<uint32_t>(o.y) + static_cast<uint32_t>(y))};
   dc->state.page.OriginChanged(dc->metrics);
+  dc->MappingChanged();
   return TRUE;
 }
 BOOL WINAPI OffsetViewportOrgEx(HDC hdc, int x, int y, LPPOINT old) noexcept {
@@ -563,6 +581,7 @@ BOOL WINAPI OffsetViewportOrgEx(HDC hdc, int x, int y, LPPOINT old) noexcept {
   o = {static_cast<LONG>(static_cast<uint32_t>(o.x) + static_cast<uint32_t>(x)),
        static_cast<LONG>(static_cast<uint32_t>(o.y) + static_cast<uint32_t>(y))};
   dc->state.page.OriginChanged(dc->metrics);
+  dc->MappingChanged();
   return TRUE;
 }
 BOOL WINAPI GetWindowExtEx(HDC hdc, LPSIZE size) noexcept {
@@ -592,13 +611,17 @@ BOOL WINAPI GetViewportOrgEx(HDC hdc, LPPOINT point) noexcept {
 BOOL WINAPI ScaleWindowExtEx(HDC hdc, int xnum, int xdenom, int ynum, int ydenom, LPSIZE old) noexcept {
   QEL_DC_OR(hdc, FALSE);
   if (old) *old = dc->state.page.window_ext;
-  return dc->state.page.ScaleWindowExt(xnum, xdenom, ynum, ydenom, dc->metrics) ? TRUE : FALSE;
+  if (!dc->state.page.ScaleWindowExt(xnum, xdenom, ynum, ydenom, dc->metrics)) return FALSE;
+  dc->MappingChanged();
+  return TRUE;
 }
 BOOL WINAPI ScaleViewportExtEx(HDC hdc, int xnum, int xdenom, int ynum, int ydenom,
                                LPSIZE old) noexcept {
   QEL_DC_OR(hdc, FALSE);
   if (old) *old = dc->state.page.viewport_ext;
-  return dc->state.page.ScaleViewportExt(xnum, xdenom, ynum, ydenom, dc->metrics) ? TRUE : FALSE;
+  if (!dc->state.page.ScaleViewportExt(xnum, xdenom, ynum, ydenom, dc->metrics)) return FALSE;
+  dc->MappingChanged();
+  return TRUE;
 }
 int WINAPI SetGraphicsMode(HDC hdc, int mode) noexcept {
   QEL_DC_OR(hdc, 0);
@@ -626,6 +649,7 @@ BOOL WINAPI SetWorldTransform(HDC hdc, const XFORM* xform) noexcept {
   const Matrix m = FromXform(*xform);
   if (!AcceptableWorld(m)) return FALSE;  // a singular transform is refused
   dc->state.world = m;
+  dc->MappingChanged();
   return TRUE;
 }
 BOOL WINAPI ModifyWorldTransform(HDC hdc, const XFORM* xform, DWORD mode) noexcept {
@@ -635,6 +659,7 @@ BOOL WINAPI ModifyWorldTransform(HDC hdc, const XFORM* xform, DWORD mode) noexce
     case MWT_IDENTITY:
       // Allowed in GM_COMPATIBLE too (probed): it is how a player gets back to compatible mode.
       dc->state.world = Matrix();
+      dc->MappingChanged();
       return TRUE;
     case MWT_LEFTMULTIPLY:
       if (!xform || dc->state.graphics_mode != GM_ADVANCED) return FALSE;
@@ -653,6 +678,7 @@ BOOL WINAPI ModifyWorldTransform(HDC hdc, const XFORM* xform, DWORD mode) noexce
   }
   if (!AcceptableWorld(m)) return FALSE;
   dc->state.world = m;
+  dc->MappingChanged();
   return TRUE;
 }
 BOOL WINAPI GetWorldTransform(HDC hdc, LPXFORM xform) noexcept {

@@ -83,6 +83,17 @@ class Dc : public GdiObject {
   Matrix WorldToDevice() const;
   POINT ToDevice(LONG x, LONG y) const { return TransformRounded(WorldToDevice(), x, y); }
 
+  // The logical-to-device transform a pen's width is measured with. The platform sizes a pen when it
+  // is selected (RestoreDC counts) and again whenever the mapping's scale, shear or rotation changes,
+  // but not when only an origin moves (probed: a width-2 pen at x scale 1.25 is 3 px wide selected
+  // with window origin 0 and stays 3 after SetWindowOrgEx(1), which alone would make it 2; the same
+  // holds for a translation-only world transform). The origins matter because the width is the
+  // distance of two rounded device points.
+  Matrix pen_mapping;
+  void MeasurePenMapping() { pen_mapping = WorldToDevice(); }
+  // After any change to the mapping: measure again unless only the offsets moved.
+  void MappingChanged();
+
   // The selected bitmap's pixels; false for a DC without one (the screen).
   bool Surface(DibSurface* surface) const;
   // The drawable area in device pixels: the selected bitmap, or the screen.

@@ -236,10 +236,11 @@ void Realise(const Target& t, const Pen* pen, RealPen* out) {
   // A pen's width is logical, width 1 included: the distance between the device points of logical
   // (0, 0) and (width, 0), each rounded, truncated (probed: width 1 at scale 1.5 draws 2 px but at
   // scale -1.5 or rotated 45 degrees stays thin; width 3 at x scale 2, y scale 1 draws 6 px on both
-  // axes). Width 0 and cosmetic pens stay thin.
+  // axes). Width 0 and cosmetic pens stay thin. The points are those of the mapping the pen was
+  // sized with, which may have had other origins than the one drawing now.
   const bool cosmetic = pen->extended && !pen->IsGeometric();
   if (!cosmetic && pen->width >= 1) {
-    const Matrix m = dc.WorldToDevice();
+    const Matrix& m = dc.pen_mapping;
     const LONG logical = static_cast<LONG>(std::min<DWORD>(pen->width, INT32_MAX));
     const POINT o = TransformRounded(m, 0, 0), e = TransformRounded(m, logical, 0);
     const double w = std::hypot(static_cast<double>(e.x) - o.x, static_cast<double>(e.y) - o.y);
@@ -410,11 +411,23 @@ void StrokePolyline(const Target& t, const std::vector<POINT>& pts, const RealPe
 
 // PS_INSIDEFRAME keeps a wide frame inside the box: the stroked box shrinks by the pen's half width
 // on each side, the larger half towards the top left as even pens lean that way (probed on
-// Rectangle(5,5,30,20) with widths 2..8: the frame covers x 5..29, y 5..19 every time).
+// Rectangle(5,5,30,20) with widths 2..8: the frame covers x 5..29, y 5..19 every time). A box
+// narrower than the pen is shrunk all the same: its two sides cross over and are stroked where
+// they landed, so the frame spills out of the box (probed: Rectangle(30,30,50,31) with width 5
+// covers y 26..34, its sides at 32 and 28).
 RECT InsideFrame(const RECT& r, int32_t width) {
-  const RECT n{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
-               std::max(r.top, r.bottom)};
-  return {n.left + width / 2, n.top + width / 2, n.right - (width - 1) / 2, n.bottom - (width - 1) / 2};
+  auto axis = [width](LONG a, LONG b, LONG* lo, LONG* hi) {
+    // The first and last pixel rows (or columns) the shrunk sides run along, in 64 bits: the box
+    // comes from a file.
+    int64_t first = int64_t{std::min(a, b)} + width / 2, last = int64_t{std::max(a, b)} - 1 - (width - 1) / 2;
+    if (first > last) std::swap(first, last);
+    *lo = static_cast<LONG>(std::clamp<int64_t>(first, INT32_MIN, INT32_MAX));
+    *hi = static_cast<LONG>(std::clamp<int64_t>(last + 1, INT32_MIN, INT32_MAX));
+  };
+  RECT out;
+  axis(r.left, r.right, &out.left, &out.right);
+  axis(r.top, r.bottom, &out.top, &out.bottom);
+  return out;
 }
 
 

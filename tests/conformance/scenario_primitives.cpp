@@ -59,6 +59,8 @@ void AddRects(std::vector<Scenario>& out) {
       {"rect_pen3", PS_SOLID, 3, false, {{5, 5, 25, 20}, {2, 23, 6, 27}}, 2},
       {"rect_pen4", PS_SOLID, 4, false, {{5, 5, 25, 20}}, 1},
       {"rect_insideframe3", PS_INSIDEFRAME, 3, false, {{5, 5, 25, 20}, {2, 23, 6, 27}}, 2},
+      // Boxes narrower than the pen: the shrunk sides cross over.
+      {"rect_insideframe7_narrow", PS_INSIDEFRAME, 7, false, {{3, 4, 26, 5}, {3, 9, 26, 12}, {4, 16, 6, 28}, {9, 20, 12, 29}}, 4},
       {"rect_offcanvas", PS_SOLID, 1, false, {{-5, -5, 10, 40}, {25, -3, 40, 10}, {-100, 28, 100, 30}}, 3},
   };
   for (const RectCase& c : kCases) {
@@ -425,10 +427,85 @@ void AddRop2(std::vector<Scenario>& out) {
   }
 }
 
+// A wide pen is sized with the mapping in force when it was selected, or when the mapping's scale
+// last changed; moving an origin alone keeps its width. At x scale 1.25 a width-2 pen is 3 px with
+// window origin 0 and 2 px with origin 1, so each case tells which origin it was sized with.
+struct PenMappingCase {
+  const char* name;
+  void (*before)(HDC);  // the mapping the pen is selected under
+  void (*after)(HDC);   // what changes between selecting and drawing
+};
+
+void AnisoPage(HDC dc, int window_org_x, int viewport_ext_x) {
+  SetMapMode(dc, MM_ANISOTROPIC);
+  SetWindowExtEx(dc, 1000, 1000, nullptr);
+  SetViewportExtEx(dc, viewport_ext_x, 700, nullptr);
+  SetViewportOrgEx(dc, 3, 2, nullptr);
+  SetWindowOrgEx(dc, window_org_x, 0, nullptr);
+}
+
+void AddPenMappings(std::vector<Scenario>& out) {
+  static const PenMappingCase kCases[] = {
+      {"pen_sized_then_origin_moved", [](HDC d) { AnisoPage(d, 0, 1250); },
+       [](HDC d) { SetWindowOrgEx(d, 1, 0, nullptr); }},
+      {"pen_sized_then_origin_moved_back", [](HDC d) { AnisoPage(d, 1, 1250); },
+       [](HDC d) { OffsetWindowOrgEx(d, -1, 0, nullptr); }},
+      {"pen_resized_by_extent", [](HDC d) { AnisoPage(d, 1, 1000); },
+       [](HDC d) {
+         SetViewportExtEx(d, 1250, 700, nullptr);
+         SetWindowOrgEx(d, 0, 0, nullptr);
+       }},
+      {"pen_resized_by_restoredc", [](HDC d) { AnisoPage(d, 0, 1250); },
+       [](HDC d) {
+         SetWindowOrgEx(d, 1, 0, nullptr);
+         RestoreDC(d, SaveDC(d));
+       }},
+      {"pen_sized_then_world_translated",
+       [](HDC d) {
+         SetGraphicsMode(d, GM_ADVANCED);
+         const XFORM x{1.25f, 0, 0, 0.7f, 3, 2};
+         SetWorldTransform(d, &x);
+       },
+       [](HDC d) {
+         const XFORM shift{1, 0, 0, 1, -1, 0};
+         ModifyWorldTransform(d, &shift, MWT_LEFTMULTIPLY);
+       }},
+      {"pen_resized_by_world_scale", [](HDC d) { SetGraphicsMode(d, GM_ADVANCED); },
+       [](HDC d) {
+         const XFORM x{1.25f, 0, 0, 0.7f, 3 - 1.25f, 2};
+         SetWorldTransform(d, &x);
+       }},
+  };
+  for (const PenMappingCase& c : kCases) {
+    Add(out, c.name, Rgb24(64, 40), [c](HDC dc, Log& log) {
+      int row = 0;
+      for (int style : {PS_SOLID, PS_INSIDEFRAME})
+        for (int width : {2, 3, 5}) {
+          c.before(dc);
+          Paint(dc, CreatePen(style, width, kBlue), StockBrush(NULL_BRUSH), [&](HDC d) {
+            c.after(d);
+            const int y = 3 + row * 8;
+            MoveToEx(d, 2, y, nullptr);
+            log.Add("LineTo", LineTo(d, 14, y));
+            log.Add("Rectangle", Rectangle(d, 18 + (row % 3) * 12, 2 + (row / 3) * 28, 26 + (row % 3) * 12,
+                                           5 + (row / 3) * 28));
+          });
+          ModifyWorldTransform(dc, nullptr, MWT_IDENTITY);
+          SetGraphicsMode(dc, GM_COMPATIBLE);
+          SetMapMode(dc, MM_TEXT);
+          SetWindowOrgEx(dc, 0, 0, nullptr);
+          SetViewportOrgEx(dc, 0, 0, nullptr);
+          ++row;
+        }
+    });
+  }
+}
+
 }  // namespace
 
 void AddPrimitiveScenarios(std::vector<Scenario>& out) {
   AddRects(out);
+  AddPenMappings(out);
   AddEllipses(out);
   AddPolygons(out);
   AddLines(out);
