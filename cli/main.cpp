@@ -317,17 +317,6 @@ struct Result {
   std::vector<uint8_t> stdout_bytes;
 };
 
-// What --info reports of a rendering: its shape, not its pixels.
-struct ShapeOnly final : RowSink {
-  bool Begin(const Picture& picture, std::string*) override {
-    shape = picture;
-    return true;
-  }
-  bool Row(const uint8_t*, std::string*) override { return true; }
-  bool WantsRows() const override { return false; }
-  Picture shape;
-};
-
 class Converter {
  public:
   Converter(const PluginModule& module, const Options& options, unsigned encode_threads)
@@ -361,7 +350,7 @@ class Converter {
     // held beside the plug-in's blocks.
     std::vector<uint8_t> png;
     PngRowEncoder encoder(&png, encode_threads_);
-    ShapeOnly shape_only;
+    ShapeSink shape_only;  // --info reports the shape, not the pixels
     RowSink* sink = options_.info ? static_cast<RowSink*>(&shape_only) : &encoder;
     // A plain WMF drawn at any other size needs its natural one first: from the conversion alone
     // where this process can make it, else the plug-in decodes the file once more to say.
@@ -371,7 +360,7 @@ class Converter {
         RenderMetafileRows(module_, input, probe, options_.resolution, options_.background, sink, &error,
                            converted ? &natural : nullptr) &&
         (options_.info || encoder.Finish(&error));
-    const Picture& picture = options_.info ? shape_only.shape : encoder.shape();
+    const Picture& picture = options_.info ? shape_only.shape() : encoder.shape();
     if (options_.info) {
       result.stdout_text = InfoJson(task, input, probe, rendered ? &picture : nullptr, error);
       if (!rendered) fail(error);

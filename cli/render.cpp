@@ -281,21 +281,6 @@ class PictureSink final : public RowSink {
   size_t next_ = 0;
 };
 
-// Only the shape: a plain WMF's natural size comes from a rendering whose pixels nobody needs.
-class ShapeSink final : public RowSink {
- public:
-  bool Begin(const Picture& shape, std::string*) override {
-    shape_ = shape;
-    return true;
-  }
-  bool Row(const uint8_t*, std::string*) override { return true; }
-  bool WantsRows() const override { return false; }
-  const Picture& shape() const { return shape_; }
-
- private:
-  Picture shape_;
-};
-
 }  // namespace
 
 QelScreenMetrics ReferenceScreenMetrics() {

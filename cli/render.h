@@ -55,6 +55,21 @@ class RowSink {
   ~RowSink() = default;
 };
 
+// Keeps only Begin's shape (a natural size, --info): the plug-in's rows are never read out.
+class ShapeSink final : public RowSink {
+ public:
+  bool Begin(const Picture& shape, std::string*) override {
+    shape_ = shape;
+    return true;
+  }
+  bool Row(const uint8_t*, std::string*) override { return true; }
+  bool WantsRows() const override { return false; }
+  const Picture& shape() const { return shape_; }
+
+ private:
+  Picture shape_;
+};
+
 struct MetafileInput {
   std::string name;            // for messages
   std::string path;            // a file holding exactly `bytes`, or empty

@@ -661,13 +661,18 @@ bool CopyStrikeGlyph(const FT_GlyphSlot slot, bool grey, GlyphBitmap* out, const
   return true;
 }
 
+// A glyph nothing of which is left: no pixels, nothing to render later.
+void MakeEmpty(GlyphBitmap* g) {
+  g->width = g->height = 0;
+  g->coverage.clear();
+  g->oversize = false;
+}
+
 // Drops the rows of g outside [top, bottom) (device rows relative to the glyph origin).
 void ClipRows(GlyphBitmap* g, int64_t top, int64_t bottom) {
   const int64_t from = std::max<int64_t>(g->top, top), to = std::min<int64_t>(int64_t{g->top} + g->height, bottom);
   if (to <= from) {
-    g->width = g->height = 0;
-    g->coverage.clear();
-    g->oversize = false;
+    MakeEmpty(g);
     return;
   }
   if (from == g->top && to == int64_t{g->top} + g->height) return;
@@ -686,9 +691,7 @@ void ClipBox(GlyphBitmap* g, int64_t left, int64_t top, int64_t right, int64_t b
   const int64_t from = std::max<int64_t>(g->left, left), to = std::min<int64_t>(int64_t{g->left} + g->width, right);
   if (g->height == 0) return;
   if (to <= from) {
-    g->width = g->height = 0;
-    g->coverage.clear();
-    g->oversize = false;
+    MakeEmpty(g);
     return;
   }
   if (from == g->left && to == int64_t{g->left} + g->width) return;
